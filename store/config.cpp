@@ -1,0 +1,7 @@
+#include "store/config.h"
+
+namespace lc {
+
+ConfigRecord configRecords[kMaxAdapters];
+
+}  // namespace lc
