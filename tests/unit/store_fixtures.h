@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,23 +61,26 @@ inline std::vector<std::string> workingEntries() {
   return names;
 }
 
-class StoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A fresh temporary working directory with its own settings directory
+// ($XDG_CONFIG_HOME), for as long as the object lives; the records and the
+// file faults start and end reset.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
     char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    if (::getcwd(cwd, sizeof cwd) == nullptr) std::abort();
     oldCwd_ = cwd;
     char pattern[] = "/tmp/linkconf-store-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = xdg;
-    hadXdg_ = std::getenv("XDG_CONFIG_HOME") != nullptr;
-    ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) std::abort();
+    path_ = pattern;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    hadXdg_ = xdg != nullptr;
+    if (hadXdg_) oldXdg_ = xdg;
+    ::setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
     resetConfigState();
     resetFileFaults();
   }
-  void TearDown() override {
+  ~ScratchDirectory() {
     resetFileFaults();
     resetConfigState();
     if (hadXdg_)
@@ -85,21 +89,39 @@ class StoreTest : public ::testing::Test {
       ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
     std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
   }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
   // Writes the settings file with `text`.
-  void writeSettings(const std::string& text) {
-    std::filesystem::create_directories(dir_ + "/config/linkconf");
-    writeText(dir_ + "/config/linkconf/settings", text);
+  void writeSettings(const std::string& text) const {
+    std::filesystem::create_directories(path_ + "/config/linkconf");
+    writeText(path_ + "/config/linkconf/settings", text);
   }
+
+ private:
+  std::string path_;
+  std::string oldCwd_;
+  std::string oldXdg_;
+  bool hadXdg_ = false;
+};
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.emplace();
+    dir_ = scratch_->path();
+  }
+  void TearDown() override { scratch_.reset(); }
+  void writeSettings(const std::string& text) { scratch_->writeSettings(text); }
 
   std::string dir_;
 
  private:
-  std::string oldCwd_;
-  std::string oldXdg_;
-  bool hadXdg_ = false;
+  std::optional<ScratchDirectory> scratch_;
 };
 
 }  // namespace lc::test
