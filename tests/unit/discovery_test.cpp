@@ -74,7 +74,8 @@ TEST_F(DiscoveryTest, FirstReplyRecordsTheDeviceSecondAttemptIsAnswered) {
   }
   EXPECT_EQ(slot.missCount, 1);
   EXPECT_EQ(slot.configBlockValid, 1);
-  EXPECT_TRUE(std::equal(deviceMac(0).begin(), deviceMac(0).end(), slot.configBlock));
+  const MacAddress device = deviceMac(0);
+  EXPECT_TRUE(std::equal(device.begin(), device.end(), slot.configBlock));
 }
 
 TEST_F(DiscoveryTest, DeviceWithTheAdaptersOwnAddressAnswersAtOnce) {
