@@ -425,6 +425,10 @@ class PromptsTest : public QObject {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), xserver_->display());
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Sanitizer builds: a leak inside a system library must not turn the
+    // exit code into a failure.
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               QStringLiteral("suppressions=") + QStringLiteral(LSAN_SUPPRESSIONS));
     prompt.setProcessEnvironment(env);
     prompt.setProcessChannelMode(QProcess::ForwardedChannels);
     prompt.start(program, {});
