@@ -95,12 +95,58 @@ struct PacketSocketNetpkt::Adapter {
   bool promiscuous = false;  // PACKET_MR_PROMISC membership held
   std::array<SlotState, kRingFrames> state{};
   std::array<PacketRecord*, kRingFrames> record{};  // the record of each posted read
+  uint32_t head = 0;                                // the ring frame the kernel fills next
+  uint64_t completions = 0;                         // reads completed since the open
   RingStatistics stats;
+
+  uint32_t status(uint32_t slot) const {
+    return std::atomic_ref<uint32_t>(frame(slot)->tp_status).load(std::memory_order_acquire);
+  }
+  // Hands a copied-out ring frame back to the kernel. The release store
+  // keeps the copy from being reordered after it.
+  void release(uint32_t slot) const {
+    std::atomic_ref<uint32_t>(frame(slot)->tp_status)
+        .store(TP_STATUS_KERNEL, std::memory_order_release);
+  }
+  void complete(uint32_t slot);
+  void advance();
 
   tpacket2_hdr* frame(uint32_t slot) const {
     return reinterpret_cast<tpacket2_hdr*>(ring.bytes() + size_t{slot} * kRingFrameSize);
   }
 };
+
+// Copies the frame of a posted read's ring frame into its record (at most
+// the record's capacity) and completes the read.
+void PacketSocketNetpkt::Adapter::complete(uint32_t slot) {
+  PacketRecord& r = *record[slot];
+  const tpacket2_hdr* h = frame(slot);
+  // The kernel's offsets are trusted no further than the ring frame.
+  const uint32_t capacity =
+      r.capacity != 0 && r.capacity < kFrameCapacity ? r.capacity : kFrameCapacity;
+  uint32_t n = 0;
+  if (h->tp_mac < kRingFrameSize)
+    n = std::min({h->tp_snaplen, kRingFrameSize - h->tp_mac, capacity});
+  std::memcpy(r.frameData, reinterpret_cast<const uint8_t*>(h) + h->tp_mac, n);
+  r.frameLength = n;
+  r.status = 0;
+  state[slot] = SlotState::Completed;
+  ++completions;
+}
+
+// Completes every read whose ring frame the kernel has filled since the
+// last look, in the order the kernel fills them: from `head` on, while the
+// frame there is the program's. The walk stops at a frame still the
+// kernel's (the kernel's own head), at one the program holds from the
+// previous lap (the ring is full; the kernel waits there too), and at one
+// filled while no read was posted on it (W32N_PacketRead goes on from there).
+void PacketSocketNetpkt::Adapter::advance() {
+  for (uint32_t n = 0; n < kRingFrames; ++n) {
+    if ((status(head) & TP_STATUS_USER) == 0 || state[head] != SlotState::Posted) return;
+    complete(head);
+    head = (head + 1) % kRingFrames;
+  }
+}
 
 PacketSocketNetpkt::PacketSocketNetpkt() = default;
 PacketSocketNetpkt::~PacketSocketNetpkt() = default;
@@ -461,17 +507,14 @@ WaitResult PacketSocketNetpkt::waitForSend(SendOverlapped& overlapped, uint32_t)
 int PacketSocketNetpkt::W32N_PacketRead(NetHandle handle, uint32_t slot, PacketRecord& record) {
   Adapter* a = byHandle(handle);
   if (a == nullptr || slot >= kRingFrames) return 0;
-  if (a->state[slot] == SlotState::Completed) {
-    // The frame was copied out: the ring frame goes back to the kernel. The
-    // release store keeps the copy from being reordered after it.
-    std::atomic_ref<uint32_t>(a->frame(slot)->tp_status)
-        .store(TP_STATUS_KERNEL, std::memory_order_release);
-  }
-  // A ring frame that is still the kernel's, or that the kernel filled
-  // before this read was posted, is left as it is: its frame is the read's.
+  // A completed read's frame was copied out: the ring frame goes back to
+  // the kernel. A frame the kernel stored before the read was posted is
+  // left in place: it is this read's, and the walk takes it in.
+  if (a->state[slot] == SlotState::Completed) a->release(slot);
   a->state[slot] = SlotState::Posted;
   a->record[slot] = &record;
   record.status = kStatusPending;
+  a->advance();
   return 1;
 }
 
@@ -481,32 +524,24 @@ int PacketSocketNetpkt::W32N_CancelPacketRead(NetHandle handle, uint32_t slot,
   if (a == nullptr || slot >= kRingFrames) return 0;
   if (a->state[slot] == SlotState::Posted && a->record[slot] == &record)
     record.status = kStatusCancelled;
-  if (a->state[slot] == SlotState::Completed)
-    std::atomic_ref<uint32_t>(a->frame(slot)->tp_status)
-        .store(TP_STATUS_KERNEL, std::memory_order_release);
+  if (a->state[slot] == SlotState::Completed) a->release(slot);
   a->state[slot] = SlotState::Idle;
   a->record[slot] = nullptr;
   return 1;
 }
 
-void PacketSocketNetpkt::pollRead(NetHandle handle, uint32_t slot, PacketRecord& record) {
+void PacketSocketNetpkt::pollRead(NetHandle handle, uint32_t slot, PacketRecord&) {
+  // Reads complete in ring order, so the walk brings this record up to
+  // date together with every other one the kernel has filled.
   Adapter* a = byHandle(handle);
-  if (a == nullptr || slot >= kRingFrames || a->state[slot] != SlotState::Posted ||
-      a->record[slot] != &record)
-    return;
-  tpacket2_hdr* h = a->frame(slot);
-  const uint32_t status = std::atomic_ref<uint32_t>(h->tp_status).load(std::memory_order_acquire);
-  if ((status & TP_STATUS_USER) == 0) return;
-  // The kernel's offsets are trusted no further than the ring frame.
-  const uint32_t capacity =
-      record.capacity != 0 && record.capacity < kFrameCapacity ? record.capacity : kFrameCapacity;
-  uint32_t n = 0;
-  if (h->tp_mac < kRingFrameSize)
-    n = std::min({h->tp_snaplen, kRingFrameSize - h->tp_mac, capacity});
-  std::memcpy(record.frameData, reinterpret_cast<const uint8_t*>(h) + h->tp_mac, n);
-  record.frameLength = n;
-  record.status = 0;
-  a->state[slot] = SlotState::Completed;
+  if (a != nullptr && slot < kRingFrames) a->advance();
+}
+
+uint64_t PacketSocketNetpkt::completionCount(NetHandle handle) {
+  Adapter* a = byHandle(handle);
+  if (a == nullptr) return kCompletionsUnknown;
+  a->advance();
+  return a->completions;
 }
 
 }  // namespace lc

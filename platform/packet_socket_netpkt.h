@@ -25,8 +25,10 @@
 // TP_STATUS_KERNEL and hands it over by setting TP_STATUS_USER; it fills
 // frames in ring order and drops a frame when the one at its head is still
 // held by the program. A read is posted by handing the frame back
-// (TP_STATUS_KERNEL); pollRead copies a handed-over frame into the slot's
-// PacketRecord (at most 1500 bytes) and completes the read (status 0). The
+// (TP_STATUS_KERNEL). The completion poll walks the ring in the kernel's
+// order from where the kernel filled last, copying every newly filled frame
+// into its slot's PacketRecord (at most 1500 bytes) and completing the read
+// (status 0); the completion count is the number of reads so completed. The
 // ring frame stays with the program until the read is posted again, so a
 // slot is never completed twice.
 //
@@ -102,6 +104,7 @@ class PacketSocketNetpkt final : public Netpkt {
   int W32N_PacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   int W32N_CancelPacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   void pollRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
+  uint64_t completionCount(NetHandle adapter) override;
 
  private:
   struct Adapter;
