@@ -246,7 +246,7 @@ TEST_F(WireTest, AFrameReachesThePeerOnlyAndNeverItsSender) {
   for (const Case& c : cases) {
     ++tag;
     ASSERT_EQ(send(c.from, tag, c.length), 1) << driver_.lastError();
-    PacketRecord got;
+    PacketRecord got{};
     ASSERT_TRUE(take(c.to, got)) << c.from << " -> " << c.to;
     EXPECT_EQ(tagOf(got), tag);
     EXPECT_EQ(got.frameLength, c.stored);
@@ -264,7 +264,7 @@ TEST_F(WireTest, AFrameReachesThePeerOnlyAndNeverItsSender) {
   RawSocket other("a0", 0);
   ASSERT_TRUE(other.ok());
   ASSERT_TRUE(other.send(frameOf(kManagementEthertype, sysfsMac("a0"), 9)));
-  PacketRecord got;
+  PacketRecord got{};
   ASSERT_TRUE(take("b0", got));
   EXPECT_EQ(tagOf(got), 9u);
   settle("a0", "b0");
@@ -287,7 +287,7 @@ TEST_F(WireTest, TheFilterProgramIsInstalledAndOtherEthertypesStayOut) {
   for (uint16_t type : {uint16_t{0x7B88}, uint16_t{0x0800}, kMarkerEthertype})
     ASSERT_TRUE(raw.send(frameOf(type, sysfsMac("a0"), 7)));
   ASSERT_EQ(send("a0", 8), 1);
-  PacketRecord got;
+  PacketRecord got{};
   ASSERT_TRUE(take("b0", got));
   EXPECT_EQ(tagOf(got), 8u);
   EXPECT_TRUE(nothingWaiting("b0"));
@@ -338,7 +338,7 @@ TEST_F(WireTest, PacketFilterZeroReceivesNothingUntilItIsSetAgain) {
   ASSERT_EQ(setPacketFilter(b0, kPacketTypePromiscuous), 1) << driver_.lastError();
   EXPECT_TRUE(promiscuous("b0"));
   ASSERT_EQ(send("a0", 22), 1);
-  PacketRecord got;
+  PacketRecord got{};
   ASSERT_TRUE(take("b0", got));
   EXPECT_EQ(tagOf(got), 22u);
 }
@@ -351,7 +351,7 @@ TEST_F(WireTest, CloseReleasesEverythingAndReopenWorks) {
     ASSERT_EQ(openAdapters(), 1);
     ASSERT_EQ(adapterCount, 4);
     ASSERT_EQ(send("a1", 31), 1);
-    PacketRecord got;
+    PacketRecord got{};
     ASSERT_TRUE(take("b1", got)) << "round " << round;
     EXPECT_EQ(tagOf(got), 31u);
     ASSERT_EQ(closeAdapters(), 1);
