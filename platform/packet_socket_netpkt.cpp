@@ -1,5 +1,7 @@
 #include "platform/packet_socket_netpkt.h"
 
+#include "helper/open_client.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/filter.h>
@@ -82,6 +84,20 @@ std::string systemText(int error) {
   return ::strerror_r(error, buffer, sizeof buffer);
 }
 
+// What the user and the administrator do so that the program can open
+// packet sockets: the helper gets CAP_NET_RAW, the user may run it.
+std::string permissionAdvice(const std::string& helper) {
+  return "Raw frames need the CAP_NET_RAW capability, which linkconf gets only through its "
+         "helper " +
+         helper +
+         ". Ask the administrator to enable raw capture (with the linkconf package: sudo mkdir -p "
+         "/etc/linkconf && sudo touch /etc/linkconf/enable-raw-capture && sudo dpkg-reconfigure "
+         "linkconf; otherwise: sudo setcap cap_net_raw+ep " +
+         helper +
+         ") and to add you to the group linkconf (sudo adduser $USER linkconf), then log in "
+         "again.";
+}
+
 }  // namespace
 
 struct PacketSocketNetpkt::Adapter {
@@ -148,7 +164,9 @@ void PacketSocketNetpkt::Adapter::advance() {
   }
 }
 
-PacketSocketNetpkt::PacketSocketNetpkt() = default;
+PacketSocketNetpkt::PacketSocketNetpkt() : openHelper_(defaultOpenHelperPath()) {}
+PacketSocketNetpkt::PacketSocketNetpkt(std::string openHelper)
+    : openHelper_(std::move(openHelper)) {}
 PacketSocketNetpkt::~PacketSocketNetpkt() = default;
 
 void PacketSocketNetpkt::fail(NetError kind, std::string text) {
@@ -161,10 +179,7 @@ void PacketSocketNetpkt::failCall(const std::string& what, int error) {
                         : error == ENODEV || error == ENXIO ? NetError::NoSuchAdapter
                                                             : NetError::System;
   std::string text = what + ": " + systemText(error);
-  if (kind == NetError::PermissionDenied)
-    text +=
-        " (raw frames need the CAP_NET_RAW capability: sudo setcap cap_net_raw+ep on the "
-        "program)";
+  if (kind == NetError::PermissionDenied) text += ". " + permissionAdvice(openHelper_);
   fail(kind, std::move(text));
 }
 
@@ -301,6 +316,97 @@ int PacketSocketNetpkt::attachFilter(Adapter& a, bool dropAll) {
   return 1;
 }
 
+// Creates the adapter's socket, holding the drop-all filter and bound to
+// the interface for the management ethertype: protocol 0 at creation, so
+// the socket takes no frame before the filter is in place, and bound to one
+// ethertype, so it never sees the host's own outgoing frames. Without
+// CAP_NET_RAW the helper does this part, in the same way.
+bool PacketSocketNetpkt::openBoundSocket(Adapter& a) {
+  const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EPERM || error == EACCES) return openThroughHelper(a, error);
+    failCall("opening a packet socket for " + a.name + " (socket AF_PACKET)", error);
+    return false;
+  }
+  a.socket.reset(fd);
+
+  // Only Ethernet interfaces carry the management frames.
+  ifreq request{};
+  std::memcpy(request.ifr_name, a.name.c_str(), a.name.size());
+  if (::ioctl(fd, SIOCGIFHWADDR, &request) != 0) {
+    failCall("reading the hardware type of " + a.name + " (ioctl SIOCGIFHWADDR)", errno);
+    return false;
+  }
+  if (request.ifr_hwaddr.sa_family != ARPHRD_ETHER) {
+    fail(NetError::NotEthernet, a.name + " is not an Ethernet interface");
+    return false;
+  }
+  if (!attachFilter(a, true)) return false;
+
+  sockaddr_ll address{};
+  address.sll_family = AF_PACKET;
+  address.sll_protocol = networkOrder(kManagementEthertype);
+  address.sll_ifindex = a.ifindex;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    failCall("binding the packet socket to " + a.name + " (bind)", errno);
+    return false;
+  }
+  return true;
+}
+
+// Takes the adapter's socket from the helper, after making sure it is what
+// was asked for: a raw packet socket bound to this interface for the
+// management ethertype.
+bool PacketSocketNetpkt::openThroughHelper(Adapter& a, int ownError) {
+  using open_helper::OpenStatus;
+  const std::string what = "opening a packet socket for " + a.name + ": " + systemText(ownError) +
+                           ", and the helper " + openHelper_ + " could not open it either: ";
+  HelperRun run = runOpenHelper(openHelper_, {a.name});
+  if (run.failure != HelperFailure::None) {
+    fail(NetError::PermissionDenied, what + run.why + ". " + permissionAdvice(openHelper_));
+    return false;
+  }
+  HelperAnswer& answer = run.answers.front();
+  switch (answer.reply.status) {
+    case OpenStatus::Opened:
+      break;
+    case OpenStatus::PermissionDenied:
+      fail(NetError::PermissionDenied,
+           what + answer.reply.text + ". " + permissionAdvice(openHelper_));
+      return false;
+    case OpenStatus::BadName:
+    case OpenStatus::NoSuchInterface:
+      fail(NetError::NoSuchAdapter, "opening " + a.name + ": " + answer.reply.text);
+      return false;
+    case OpenStatus::NotEthernet:
+      fail(NetError::NotEthernet, answer.reply.text);
+      return false;
+    case OpenStatus::SystemError:
+      fail(NetError::System, "opening " + a.name + " through the helper: " + answer.reply.text);
+      return false;
+  }
+
+  const int fd = answer.socket.get();
+  const auto option = [fd](int name) {
+    int value = -1;
+    socklen_t size = sizeof value;
+    return ::getsockopt(fd, SOL_SOCKET, name, &value, &size) == 0 ? value : -1;
+  };
+  const bool isPacket = option(SO_DOMAIN) == AF_PACKET && option(SO_TYPE) == SOCK_RAW;
+  sockaddr_ll bound{};
+  socklen_t length = sizeof bound;
+  if (!isPacket || ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0 ||
+      bound.sll_ifindex != a.ifindex || bound.sll_protocol != networkOrder(kManagementEthertype)) {
+    fail(NetError::PermissionDenied, what +
+                                         "it handed over a socket that is not the one asked for. " +
+                                         permissionAdvice(openHelper_));
+    return false;
+  }
+  a.socket.reset(answer.socket.release());
+  return true;
+}
+
 NetHandle PacketSocketNetpkt::W32N_OpenAdapterA(const char* name) {
   if (name == nullptr || *name == '\0' || std::strlen(name) >= IFNAMSIZ) {
     fail(NetError::NoSuchAdapter, "no network interface has that name");
@@ -316,28 +422,8 @@ NetHandle PacketSocketNetpkt::W32N_OpenAdapterA(const char* name) {
   }
   a->ifindex = static_cast<int>(index);
 
-  // Protocol 0: the socket receives nothing until it is bound, so no frame
-  // reaches the ring before the drop-all filter is in place.
-  const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    failCall("opening a packet socket for " + a->name + " (socket AF_PACKET)", errno);
-    return kNoHandle;
-  }
-  a->socket.reset(fd);
-
-  // Only Ethernet interfaces carry the management frames.
-  ifreq request{};
-  std::memcpy(request.ifr_name, name, std::strlen(name));
-  if (::ioctl(fd, SIOCGIFHWADDR, &request) != 0) {
-    failCall("reading the hardware type of " + a->name + " (ioctl SIOCGIFHWADDR)", errno);
-    return kNoHandle;
-  }
-  if (request.ifr_hwaddr.sa_family != ARPHRD_ETHER) {
-    fail(NetError::NotEthernet, a->name + " is not an Ethernet interface");
-    return kNoHandle;
-  }
-
-  if (!attachFilter(*a, true)) return kNoHandle;
+  if (!openBoundSocket(*a)) return kNoHandle;
+  const int fd = a->socket.get();
 
   const int version = TPACKET_V2;
   if (::setsockopt(fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0) {
@@ -359,17 +445,6 @@ NetHandle PacketSocketNetpkt::W32N_OpenAdapterA(const char* name) {
     return kNoHandle;
   }
   a->ring.reset(base, kRingBytes);
-
-  // Bound to one ethertype, the socket does not see the host's own
-  // outgoing frames.
-  sockaddr_ll address{};
-  address.sll_family = AF_PACKET;
-  address.sll_protocol = networkOrder(kManagementEthertype);
-  address.sll_ifindex = a->ifindex;
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    failCall("binding the packet socket to " + a->name + " (bind)", errno);
-    return kNoHandle;
-  }
 
   const NetHandle handle = nextHandle_++;
   adapters_.emplace(handle, std::move(a));
