@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-extra xvfb libxcb1-dev
   iproute2 python3
+  dpkg-dev desktop-file-utils appstream libcap2-bin man-db
 )
 
 missing=()
