@@ -140,10 +140,12 @@ bool readReply(int channel, Clock::time_point deadline, open_helper::Reply& repl
   message.msg_iovlen = 1;
   message.msg_control = control;
   message.msg_controllen = sizeof control;
+  // A helper that ended with requests still unread leaves a reset behind,
+  // reported once ahead of the answers it sent before; those still count.
   ssize_t length;
   do {
     length = ::recvmsg(channel, &message, MSG_CMSG_CLOEXEC);
-  } while (length < 0 && errno == EINTR);
+  } while (length < 0 && (errno == EINTR || errno == ECONNRESET));
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
