@@ -117,10 +117,8 @@ TEST(FrameFilterProgram, AcceptsOnlyManagementEthertype) {
     size_t length;
     bool accepted;
   } cases[] = {
-      {"management", 0x88, 0x7B, 60, true},
-      {"bytes swapped", 0x7B, 0x88, 60, false},
-      {"ipv4", 0x08, 0x00, 60, false},
-      {"ends before ethertype", 0x88, 0x7B, 13, false},
+      {"management", 0x88, 0x7B, 60, true},     {"bytes swapped", 0x7B, 0x88, 60, false},
+      {"ipv4", 0x08, 0x00, 60, false},          {"ends before ethertype", 0x88, 0x7B, 13, false},
       {"ethertype only", 0x88, 0x7B, 14, true},
   };
   const auto* program = reinterpret_cast<const BpfInstruction*>(kFrameFilterProgram);
