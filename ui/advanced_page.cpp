@@ -6,6 +6,7 @@
 
 #include "link/adapters.h"
 #include "monitor/monitor.h"
+#include "protocol/keys.h"
 #include "store/config.h"
 #include "ui/message_box.h"
 #include "ui/network_page.h"
@@ -36,11 +37,11 @@ bool acceptPassword(const std::string& typed, char (&buffer)[kPasswordField]) {
   std::memset(buffer, 0, sizeof buffer);
   if (typed.size() > kPasswordField - 1) return false;
   std::memcpy(buffer, typed.data(), typed.size());
-  return validatePassword(buffer) != 0;
+  return validatePassword(buffer, std::strlen(buffer)) != 0;
 }
 
 void copyKeyOf(const std::string& password, uint8_t (&key)[8]) {
-  std::memcpy(key, deriveKey(password.c_str()), sizeof key);
+  std::memcpy(key, deriveKey(password.data(), password.size()), sizeof key);
 }
 
 // Puts the local device back on its own key 0 and the stored network key.
@@ -135,8 +136,10 @@ int AdvancedPage::addDevicePassword() {
 
   uint8_t deviceKey[8];
   copyKeyOf(buffer, deviceKey);
+  // The temporary key must not be guessable: without one from the system's
+  // random source the search is not made.
   uint8_t temporaryKey[8];
-  makeRandomKey(temporaryKey);
+  if (!makeRandomKey(temporaryKey)) return refuse(kNoTemporaryKey);
   MacAddress found{};
   if (!probeDevicePassword(deviceKey, temporaryKey, found)) {
     restoreLocalDevice();

@@ -31,6 +31,9 @@ inline constexpr Message kDevicePasswordsFull{
     "All 32 Device Passwords are in use.\nPlease Remove a Device Password before adding "
     "another one.",
     "Device Password List Full"};
+inline constexpr Message kNoTemporaryKey{
+    "The system could not supply a random key for the device search.\nPlease try again.",
+    "Device Search Failed"};
 inline constexpr Message kSaveFailed{
     "The settings could not be saved to the file wizard.data.\nThey are kept until the program "
     "ends and are saved again with the next change.",

@@ -4,13 +4,11 @@
 // when the real operation lands.
 #include "ui/pending_core.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "link/adapters.h"
 #include "monitor/monitor.h"
 #include "platform/timers.h"
 #include "platform/window_hooks.h"
+#include "protocol/discovery.h"
 #include "store/config.h"
 
 namespace lc {
@@ -20,7 +18,7 @@ uint8_t lastConfigBlock[50] = {};
 
 int startUp() {
   for (AdapterSlot& slot : adapterSlots) slot.localDevicePresent = 0;
-  if (!openAdapters() || adapterCount == 0) {
+  if (!discoverLocalDevices()) {
     closeAdapters();
     return 0;
   }
@@ -43,24 +41,6 @@ int saveConfig() {
 }
 const char* defaultNetworkPassword() {
   return "TideLamp";
-}
-
-int validatePassword(const char* password) {
-  if (!password) return 0;
-  const size_t length = std::strlen(password);
-  if (length < 4 || length > 24) return 0;
-  for (size_t i = 0; i < length; ++i)
-    if (static_cast<signed char>(password[i]) < 0x20) return 0;
-  return 1;
-}
-
-const uint8_t* deriveKey(const char*) {
-  static uint8_t key[8] = {};
-  return key;
-}
-int makeRandomKey(uint8_t key[8]) {
-  std::memset(key, 0, 8);
-  return 1;
 }
 
 int setKey(int, const MacAddress&, const MacAddress&, uint8_t, const uint8_t*, uint8_t, bool,

@@ -18,12 +18,6 @@ void recordLocalDevices();
 int saveConfig();
 const char* defaultNetworkPassword();
 
-// Password keys.
-int validatePassword(const char* password);
-// The key of `password`, in a buffer the next derivation overwrites: copy it.
-const uint8_t* deriveKey(const char* password);
-int makeRandomKey(uint8_t key[8]);
-
 // Key transactions.
 extern uint8_t lastConfigBlock[50];
 int setKey(int adapter, const MacAddress& source, const MacAddress& destination, uint8_t keySelect,

@@ -6,6 +6,7 @@
 
 #include "link/adapters.h"
 #include "monitor/monitor.h"
+#include "protocol/keys.h"
 #include "store/config.h"
 #include "ui/message_box.h"
 #include "ui/network_page.h"
@@ -52,14 +53,14 @@ void SecurityPage::setLocalNetworkPassword() {
   }
   char buffer[kPasswordField] = {};
   std::memcpy(buffer, typed.data(), typed.size());
-  if (!validatePassword(buffer)) {
+  if (!validatePassword(buffer, std::strlen(buffer))) {
     showErrorMessage(this, kInvalidNetworkPassword);
     return;
   }
   ConfigRecord& record = configRecords[currentAdapter];
   std::memcpy(record.networkPassword, buffer, kPasswordField);
   uint8_t networkKey[8];
-  std::memcpy(networkKey, deriveKey(record.networkPassword), sizeof networkKey);
+  std::memcpy(networkKey, deriveKey(buffer, std::strlen(buffer)), sizeof networkKey);
   // Whether the device took the key is not reported: the password is kept
   // and the analysis restarted either way.
   setKey(currentAdapter, adapterSlots[currentAdapter].hostMac, kBroadcastMac, 1, networkKey, 1,
