@@ -1,11 +1,15 @@
 // configRecords: everything the program remembers per network adapter, in
 // memory and in wizard.data (record i belongs to adapter index i of this
 // start). The layout below is the file's; see store/config.cpp for the file
-// format and the start-up sequence.
+// format.
+//
+// Owns: configRecords, wizard.data. Calls: the settings (store/settings.h)
+// and the safe file replacement (store/safe_file.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "link/adapters.h"
 #include "platform/mac.h"
@@ -21,7 +25,7 @@ struct StationEntry {
   int32_t inUse;  // non-zero: the entry holds a station
   MacAddress mac;
   uint8_t reserved0[30];
-  double rate;  // Mbps; 0.0: not measured since the entry was cleared
+  double rate;        // Mbps; 0.0: not measured since the entry was cleared
   int32_t seenCount;  // ParamReplies since the last ageing
   uint8_t reserved1[4];
 };
@@ -61,5 +65,28 @@ static_assert(offsetof(ConfigRecord, devicePasswords) == 5680);
 
 extern ConfigRecord configRecords[kMaxAdapters];
 static_assert(sizeof(configRecords) == 109312);
+
+inline constexpr const char* kConfigFile = "wizard.data";  // in the working directory
+
+// Fills configRecords from wizard.data; applies the defaults to every
+// record when the file cannot be opened. A short file fills only the start.
+void loadConfig();
+// Writes all of configRecords to wizard.data, replacing it atomically.
+// 1 saved; 0 failed: the old file and configRecords are unchanged, and
+// lastSaveError() says why.
+int saveConfig();
+// Why the last saveConfig failed, for the user ("" after a success).
+const std::string& lastSaveError();
+// Frees every station entry of record `adapter` (inUse 0, rate 0.0); mac
+// and seenCount stay.
+void clearStations(int adapter);
+
+// A stored 25-byte password field as text: up to its NUL, and never more
+// than 24 characters, so a field without a NUL (a damaged or hand-made
+// file) is not read past its end. Every reader of a password field uses it.
+std::string storedPassword(const char field[kPasswordField]);
+
+// configRecords all zero, no save error (tests only).
+void resetConfigState();
 
 }  // namespace lc

@@ -7,10 +7,10 @@
 #include "link/adapters.h"
 #include "monitor/monitor.h"
 #include "protocol/keys.h"
+#include "protocol/transactions.h"
 #include "store/config.h"
 #include "ui/message_box.h"
 #include "ui/network_page.h"
-#include "ui/pending_core.h"
 #include "ui/settings_save.h"
 #include "ui/templates.h"
 
@@ -23,12 +23,6 @@ constexpr int kRowTextMax = 29;
 
 DevicePasswordEntry* devicePasswords() {
   return configRecords[currentAdapter].devicePasswords;
-}
-
-// A stored password field as a password: at most 24 characters, so a field
-// that lost its NUL is never read past its end.
-std::string storedPassword(const char* field) {
-  return std::string(field, strnlen(field, kPasswordField - 1));
 }
 
 // Copies `typed` into a zeroed 25-byte buffer when it is an acceptable

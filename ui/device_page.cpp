@@ -6,9 +6,9 @@
 
 #include "monitor/monitor.h"
 #include "platform/timers.h"
+#include "store/startup.h"
 #include "ui/advanced_page.h"
 #include "ui/message_box.h"
-#include "ui/pending_core.h"
 #include "ui/templates.h"
 
 namespace lc {

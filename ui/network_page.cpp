@@ -8,7 +8,6 @@
 
 #include "monitor/monitor.h"
 #include "store/config.h"
-#include "ui/pending_core.h"
 #include "ui/templates.h"
 
 namespace lc {

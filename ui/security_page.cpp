@@ -7,10 +7,11 @@
 #include "link/adapters.h"
 #include "monitor/monitor.h"
 #include "protocol/keys.h"
+#include "protocol/transactions.h"
 #include "store/config.h"
+#include "store/settings.h"
 #include "ui/message_box.h"
 #include "ui/network_page.h"
-#include "ui/pending_core.h"
 #include "ui/settings_save.h"
 #include "ui/templates.h"
 
@@ -40,7 +41,7 @@ void SecurityPage::setActive() {
 void SecurityPage::restoreDefaultNetworkPassword() {
   char* stored = configRecords[currentAdapter].networkPassword;
   std::memset(stored, 0, kPasswordField);
-  std::strncpy(stored, defaultNetworkPassword(), kPasswordField - 1);
+  std::strncpy(stored, defaultNetworkPassword().c_str(), kPasswordField - 1);
   showStoredPassword();
   setLocalNetworkPassword();
 }

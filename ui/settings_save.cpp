@@ -1,12 +1,16 @@
 #include "ui/settings_save.h"
 
+#include <string>
+
+#include "store/config.h"
 #include "ui/message_box.h"
-#include "ui/pending_core.h"
 
 namespace lc {
 
 void showSaveFailure(QWidget* owner) {
-  showErrorMessage(owner, kSaveFailed);
+  std::string text = kSaveFailed.text;
+  if (!lastSaveError().empty()) text += "\n\n" + lastSaveError();
+  showErrorMessage(owner, text.c_str(), kSaveFailed.caption);
 }
 
 int saveSettings(QWidget* owner) {

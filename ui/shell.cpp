@@ -10,10 +10,11 @@
 #include <cstring>
 
 #include "link/adapters.h"
+#include "store/config.h"
+#include "store/startup.h"
 #include "ui/advanced_page.h"
 #include "ui/device_page.h"
 #include "ui/network_page.h"
-#include "ui/pending_core.h"
 #include "ui/security_page.h"
 #include "ui/templates.h"
 
@@ -91,7 +92,7 @@ std::string typedText(const QLineEdit* edit, int maxChars) {
 }
 
 QString storedText(const char* field) {
-  return QString::fromLatin1(field, static_cast<qsizetype>(strnlen(field, 24)));
+  return QString::fromStdString(storedPassword(field));
 }
 
 AboutPage::AboutPage(QWidget* parent) : Page(kAboutPageTemplate, parent) {}

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "monitor/monitor.h"
 #include "platform/clock.h"
 #include "platform/timers.h"
+#include "protocol/transactions.h"
 #include "store/config.h"
-#include "ui/pending_core.h"
+#include "store/startup.h"
+#include "store_fixtures.h"
 #include "ui/sim_topology.h"
 #include "ui/window_hooks_qt.h"
 
@@ -80,15 +83,15 @@ class ModalAnswerer {
   std::vector<Handler> handlers_;
 };
 
-// The program's state at start, the default emulated network, the virtual
-// clock and timers, and the Qt window hooks.
+// The program's state at start in a scratch working directory (wizard.data
+// and the settings are the test's own), the default emulated network, the
+// virtual clock and timers, and the Qt window hooks.
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    scratch_.emplace();
     resetLinkState();
-    std::memset(configRecords, 0, sizeof configRecords);
-    std::memset(lastConfigBlock, 0, sizeof lastConfigBlock);
-    for (ConfigRecord& record : configRecords) std::strcpy(record.networkPassword, "TideLamp");
+    resetTransactionState();
     adaptersOpen = 0;
     busy = 1;
     progressAnimating = 0;
@@ -107,8 +110,11 @@ class WindowTest : public ::testing::Test {
     setTimerService(nullptr);
     setClock(nullptr);
     resetLinkState();
+    resetTransactionState();
+    scratch_.reset();
   }
 
+  std::optional<ScratchDirectory> scratch_;
   VirtualClock clock_;
   VirtualTimers timers_{clock_};
   SimBackend sim_;

@@ -2,6 +2,8 @@
 // as the wire sees them, and the recognition rules of every reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "fixtures.h"
@@ -21,8 +23,9 @@ const MacAddress kRemote = {0x00, 0x0B, 0x3B, 0x01, 0x02, 0x03};
 Bytes image(size_t length, Bytes from14, const MacAddress& dst = kDst) {
   Bytes b = {dst[0], dst[1], dst[2], dst[3], dst[4], dst[5], 0x02,
              0x11,   0x22,   0x33,   0x44,   0x55,   0x88,   0x7B};
-  b.insert(b.end(), from14.begin(), from14.end());
-  b.resize(length, 0x00);
+  b.resize(std::max(length, 14 + from14.size()), 0x00);
+  std::copy(from14.begin(), from14.end(), b.begin() + 14);
+  b.resize(length);
   return b;
 }
 
