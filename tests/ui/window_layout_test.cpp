@@ -98,7 +98,9 @@ void expectControls(const QWidget* page, const std::vector<Expected>& expected) 
     const QWidget* widget = find(page, e);
     ASSERT_NE(widget, nullptr);
     EXPECT_STREQ(kindOf(widget), e.kind);
-    if (e.text) EXPECT_EQ(textOf(widget).toStdString(), std::string(e.text));
+    if (e.text) {
+      EXPECT_EQ(textOf(widget).toStdString(), std::string(e.text));
+    }
     const QRect want = dialogRect(base, e.x, e.y, e.w, e.h);
     const QRect got = widget->geometry();
     EXPECT_EQ(got.topLeft(), want.topLeft());

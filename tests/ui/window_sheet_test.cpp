@@ -220,7 +220,7 @@ TEST(QtTimersTest, FireInsideModalLoops) {
   answerer.then([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
-    QTest::qWaitFor([&] { return ticks >= 3; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
     answerer.answer(box);
   });
   QMessageBox box(QMessageBox::Critical, "t", "t", QMessageBox::Ok);
