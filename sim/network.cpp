@@ -106,9 +106,12 @@ bool reaches(const Station& local, const Station& remote) {
 
 Topology defaultTopology() {
   // Locally administered addresses, so they never clash with real hardware.
-  auto address = [](uint8_t group, uint8_t n) { return MacAddress{0x02, 0x6C, 0x63, group, 0x00, n}; };
+  auto address = [](uint8_t group, uint8_t n) {
+    return MacAddress{0x02, 0x6C, 0x63, group, 0x00, n};
+  };
   Topology t;
-  t.adapters.push_back({"sim0", address(0x00, 0x01), makeStation(address(0x10, 0x01), "LocalPlug-01")});
+  t.adapters.push_back(
+      {"sim0", address(0x00, 0x01), makeStation(address(0x10, 0x01), "LocalPlug-01")});
   const struct {
     const char* devicePassword;
     uint16_t rateValue;

@@ -12,7 +12,8 @@ sim::Topology watchedNetwork() {
   sim::Topology t;
   t.adapters.push_back({"eth0", mac(0x0A), sim::makeStation(mac(0x50, 0x00), "DEVPASS1")});
   for (uint8_t i = 1; i <= 3; ++i)
-    t.stations.push_back(sim::makeStation(mac(static_cast<uint8_t>(0x60 + i), 0x00), "STATION" + std::to_string(i)));
+    t.stations.push_back(
+        sim::makeStation(mac(static_cast<uint8_t>(0x60 + i), 0x00), "STATION" + std::to_string(i)));
   return t;
 }
 
@@ -56,10 +57,10 @@ TEST_F(MonitorScheduleTest, AnalysisTimelineEndsByTheNetStatsReply) {
   const TimerId timeout = analysisTimer;
 
   runUntil(4100);
-  EXPECT_EQ(describe(timed_->log), (std::vector<std::string>{
-                                       "100 config-eeprom ff", "100 param ff",  //
-                                       "2100 param 61", "2100 param 62", "2100 param 63",
-                                       "4100 netstats ff"}));
+  EXPECT_EQ(describe(timed_->log),
+            (std::vector<std::string>{"100 config-eeprom ff", "100 param ff",  //
+                                      "2100 param 61", "2100 param 62", "2100 param 63",
+                                      "4100 netstats ff"}));
   EXPECT_TRUE(timers_.isActive(timeout));
   EXPECT_TRUE(window_.texts.empty());
 
@@ -154,8 +155,8 @@ TEST_F(MonitorScheduleTest, BusyFreezesTheCountersAndTheScheduleResumes) {
   busy = 0;
   runUntil(7200);
   // Step 18 came three seconds late, and step 21 two seconds after it.
-  std::vector<std::string> after = describe(
-      std::vector<TimedWire::Sent>(timed_->log.begin() + static_cast<long>(sent), timed_->log.end()));
+  std::vector<std::string> after = describe(std::vector<TimedWire::Sent>(
+      timed_->log.begin() + static_cast<long>(sent), timed_->log.end()));
   EXPECT_EQ(after, (std::vector<std::string>{"5100 param 61", "5100 param 62", "5100 param 63",
                                              "7100 netstats ff"}));
 }
@@ -191,7 +192,9 @@ TEST_F(MonitorScheduleTest, ParamReplyOnAnotherAdapterGoesToTheCurrentTable) {
 // looks at a read: the rings never run dry.
 class FloodingNetpkt final : public Netpkt {
  public:
-  FloodingNetpkt(EmuNetpkt& inner, Frame flood) : inner_(inner), flood_(std::move(flood)) {}
+  // Each frame that arrives costs `msPerFrame` of the clock.
+  FloodingNetpkt(EmuNetpkt& inner, Frame flood, VirtualClock& clock, uint32_t msPerFrame = 0)
+      : inner_(inner), flood_(std::move(flood)), clock_(clock), msPerFrame_(msPerFrame) {}
   NetHandle enumStart() override { return inner_.enumStart(); }
   NetHandle enumFirst(NetHandle l) override { return inner_.enumFirst(l); }
   NetHandle enumNext(NetHandle l) override { return inner_.enumNext(l); }
@@ -210,7 +213,9 @@ class FloodingNetpkt final : public Netpkt {
                       SendOverlapped& o) override {
     return inner_.W32N_PacketSend(a, f, l, b, o);
   }
-  WaitResult waitForSend(SendOverlapped& o, uint32_t ms) override { return inner_.waitForSend(o, ms); }
+  WaitResult waitForSend(SendOverlapped& o, uint32_t ms) override {
+    return inner_.waitForSend(o, ms);
+  }
   int W32N_PacketRead(NetHandle a, uint32_t s, PacketRecord& r) override {
     return inner_.W32N_PacketRead(a, s, r);
   }
@@ -219,27 +224,44 @@ class FloodingNetpkt final : public Netpkt {
   }
   void pollRead(NetHandle a, uint32_t s, PacketRecord& r) override {
     inner_.receive(0, flood_);
+    clock_.advance(msPerFrame_);
     inner_.pollRead(a, s, r);
   }
 
  private:
   EmuNetpkt& inner_;
   Frame flood_;
+  VirtualClock& clock_;
+  uint32_t msPerFrame_;
 };
 
 TEST_F(MonitorScheduleTest, TickUnderAFloodReturns) {
   bringUp(noDevice());
   const MacAddress flooder = mac(0x66, 0x00);
-  FloodingNetpkt flooding(driver_, managementFrame(mac(0x0A), flooder, {0x01, kTypeParamReply}));
+  const Frame reply = managementFrame(mac(0x0A), flooder, {0x01, kTypeParamReply});
+  auto seen = [] { return configRecords[0].stations[0].seenCount; };
+
+  // Cheap frames: two ticks, each stopped by the frame count. The first
+  // frame makes the entry, every later one counts as a sighting.
+  FloodingNetpkt flooding(driver_, reply, clock_);
   setNetpkt(&flooding);
   monitorTick();
   monitorTick();
-  setNetpkt(&driver_);
-  // Two ticks, each bounded: the first frame makes the entry, every later
-  // one counts as a sighting.
   ASSERT_EQ(tableMacs(), std::vector<MacAddress>{flooder});
-  EXPECT_EQ(configRecords[0].stations[0].seenCount, 2 * 2 * kRingSlots - 1);
-  EXPECT_EQ(tickCount, 2);  // both ticks counted
+  EXPECT_EQ(seen(), 2 * 2 * kRingSlots - 1);
+  EXPECT_EQ(tickCount, 2);
+
+  // Costly frames: the tick is stopped by its time budget.
+  FloodingNetpkt slow(driver_, reply, clock_, 1);
+  setNetpkt(&slow);
+  const int32_t before = seen();
+  const uint32_t start = now();
+  monitorTick();
+  setNetpkt(&driver_);
+  EXPECT_GE(now() - start, 50u);
+  EXPECT_LT(now() - start, 60u);
+  EXPECT_LT(seen() - before, 60);
+  EXPECT_EQ(tickCount, 3);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST_F(SimStationsTest, KeyEntriesGoToRamAndToEepromUnlessTransient) {
   EXPECT_EQ(self().key(1), keyB);
   EXPECT_EQ(self().eeprom, eepromBefore);
   // Options clear the bit: everything in RAM reaches EEPROM.
-  const auto options = buildLocalOptions(kBroadcastMac, host, std::array<uint8_t, 3>{0x40, 0x00, 0x01}.data());
+  const auto options =
+      buildLocalOptions(kBroadcastMac, host, std::array<uint8_t, 3>{0x40, 0x00, 0x01}.data());
   send(options);
   EXPECT_EQ(self().eeprom, self().ram);
   EXPECT_EQ(self().eeprom[23], 0x40);
@@ -147,8 +148,8 @@ TEST_F(SimStationsTest, ReportShowsEveryDevicesKeysAndBlocks) {
   EXPECT_EQ(network.report(),
             "local 0 00:00:00:00:00:50 plugged=1 key0=" + hex(l.key(0).data(), 8) +
                 " key1=" + hex(keyA.data(), 8) + " ram=" + hex(l.ram.data(), 50) +
-                " eeprom=" + hex(l.eeprom.data(), 50) + "\n" +
-                "station " + sim::formatDevice(network.stations[0]) + "\n" +
+                " eeprom=" + hex(l.eeprom.data(), 50) + "\n" + "station " +
+                sim::formatDevice(network.stations[0]) + "\n" +
                 "station 00:00:00:00:00:62 plugged=1 key0=" + hex(f.key(0).data(), 8) +
                 " key1=" + hex(f.key(1).data(), 8) + " ram=" + hex(f.ram.data(), 50) +
                 " eeprom=" + hex(f.eeprom.data(), 50) + "\n");

@@ -12,7 +12,9 @@ namespace {
 
 using sim::Key;
 
-Key keyOf(const char* password) { return sim::passwordKey(password); }
+Key keyOf(const char* password) {
+  return sim::passwordKey(password);
+}
 std::array<uint8_t, 50> mirror() {
   std::array<uint8_t, 50> m;
   std::memcpy(m.data(), lastConfigBlock, m.size());
@@ -56,7 +58,8 @@ TEST_F(TransactionsTest, SetLocalKeepsTheNetworkKeyInEeprom) {
   bringUpNetwork(1);
   mirrorLocalEeprom();
   int result = 0;
-  const uint32_t took = elapsed([&] { result = setKey(0, host(), kBroadcastMac, 1, network.data(), 1, true, false); });
+  const uint32_t took = elapsed(
+      [&] { result = setKey(0, host(), kBroadcastMac, 1, network.data(), 1, true, false); });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(busy, 0);
 
@@ -113,7 +116,8 @@ TEST_F(TransactionsTest, WhenTheReadBackRuns) {
     const uint32_t took =
         elapsed([&] { setKey(0, host(), to, c.select, network.data(), 7, true, false); });
     size_t reads = 0;
-    for (size_t i = from; i < timed_->log.size(); ++i) reads += timed_->log[i].frame[15] == kTypeConfigBlockMsg;
+    for (size_t i = from; i < timed_->log.size(); ++i)
+      reads += timed_->log[i].frame[15] == kTypeConfigBlockMsg;
     EXPECT_EQ(reads, c.reads);
     if (c.reads == 0) {
       EXPECT_LT(took, 100u);  // no wait before a read-back
@@ -213,7 +217,8 @@ TEST_F(TransactionsTest, ConfigBlockRepliesReachTheMirrorOrTheLog) {
     std::remove("plc.log");
     resetTransactionState();
     adapterSlots[0].configBlockValid = c.valid;
-    Frame reply = managementFrame(mac(0x0A), mac(0x50, 0x00), {0x01, kTypeConfigBlockMsg, 0x33, c.source}, 68);
+    Frame reply = managementFrame(mac(0x0A), mac(0x50, 0x00),
+                                  {0x01, kTypeConfigBlockMsg, 0x33, c.source}, 68);
     for (size_t i = 18; i < 68; ++i) reply[i] = static_cast<uint8_t>(i);
     if (c.blank) std::fill(reply.begin() + 18, reply.begin() + 24, 0x33);
     EXPECT_EQ(handleConfigBlockReply(reply.data()), 1);
