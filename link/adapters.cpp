@@ -126,6 +126,7 @@ void resetLinkState() {
   currentAdapter = 0;
   sendToggle = 0;
   selfFrameSeen = 0;
+  resetRingScans();
 }
 
 }  // namespace lc

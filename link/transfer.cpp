@@ -1,5 +1,6 @@
 #include "link/transfer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -48,21 +49,75 @@ int sendFrame(int adapter, const uint8_t* frame, uint16_t length) {
   return result;
 }
 
+namespace {
+
+// What the last full poll of an adapter's ring found. While the driver's
+// completion count stays what it was then, no read has completed since, so
+// the completed slots are the ones found then minus those taken: the lowest
+// of them is found in a few word tests instead of 512 completion polls.
+// That keeps a drain of a full ring linear and a poll of a quiet adapter
+// cheap, and the rule exact: lowest completed slot first, taken once.
+struct RingScan {
+  bool valid;
+  NetHandle handle;
+  uint64_t count;                       // the driver's completion count before that poll
+  uint64_t completed[kRingSlots / 64];  // slots found completed and not yet taken
+};
+RingScan ringScans[kMaxAdapters];
+
+ReceiveSlot* takeSlot(int adapter, uint32_t s) {
+  ReceiveSlot& rs = receiveRings[adapter][s];
+  rs.packet.status = kStatusPending;  // taken: never taken twice
+  rs.packet.adapterIndex = static_cast<uint32_t>(adapter);
+  rs.packet.slotIndex = s;
+  return &rs;
+}
+
+}  // namespace
+
+void resetRingScans() { std::memset(ringScans, 0, sizeof ringScans); }
+
 ReceiveSlot* takeCompletedSlot(int adapter) {
   if (!validAdapter(adapter)) return nullptr;
   const NetHandle handle = adapterSlots[adapter].handle;
   Netpkt& driver = netpkt();
+  RingScan& scan = ringScans[adapter];
+  const uint64_t count = driver.completionCount(handle);
+
+  if (count != kCompletionsUnknown && scan.valid && scan.handle == handle && scan.count == count) {
+    for (uint32_t w = 0; w < kRingSlots / 64; ++w) {
+      while (scan.completed[w] != 0) {
+        const auto s = static_cast<uint32_t>(
+            w * 64 + static_cast<uint32_t>(std::countr_zero(scan.completed[w])));
+        scan.completed[w] &= scan.completed[w] - 1;
+        // Reposted without being taken: not completed any more.
+        if (receiveRings[adapter][s].packet.status == 0) return takeSlot(adapter, s);
+      }
+    }
+    return nullptr;
+  }
+
+  // Poll every slot; the lowest completed one is taken, the others noted.
+  scan.valid = count != kCompletionsUnknown;
+  scan.handle = handle;
+  scan.count = count;
+  std::memset(scan.completed, 0, sizeof scan.completed);
+  ReceiveSlot* taken = nullptr;
   for (uint32_t s = 0; s < kRingSlots; ++s) {
     ReceiveSlot& rs = receiveRings[adapter][s];
     driver.pollRead(handle, s, rs.packet);
-    if (rs.packet.status == 0) {
-      rs.packet.status = kStatusPending;  // taken: never taken twice
-      rs.packet.adapterIndex = static_cast<uint32_t>(adapter);
-      rs.packet.slotIndex = s;
-      return &rs;
+    if (rs.packet.status != 0) continue;
+    if (taken == nullptr) {
+      taken = takeSlot(adapter, s);
+      if (!scan.valid) break;  // nothing to note: the next call polls again
+    } else {
+      scan.completed[s / 64] |= uint64_t{1} << (s % 64);
     }
   }
-  return nullptr;
+  // A completion the polls brought in moved the count: the next call polls
+  // again rather than trust what was noted.
+  if (scan.valid && driver.completionCount(handle) != count) scan.valid = false;
+  return taken;
 }
 
 void repostSlot(ReceiveSlot* slot) {

@@ -57,5 +57,7 @@ ReceiveSlot* fetchFrame(int adapter);
 int pollFrame(uint8_t* buffer);
 // 1 when a self-addressed frame arrives on the adapter within `ms`.
 int awaitLocalAnswer(int adapter, uint32_t ms);
+// Forgets what takeCompletedSlot noted about the rings (with resetLinkState).
+void resetRingScans();
 
 }  // namespace lc

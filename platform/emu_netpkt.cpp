@@ -164,6 +164,12 @@ void EmuNetpkt::pollRead(NetHandle, uint32_t, PacketRecord&) {
   if (!delayed_.empty()) deliverDue();
 }
 
+uint64_t EmuNetpkt::completionCount(NetHandle handle) {
+  if (!delayed_.empty()) deliverDue();
+  const EmuAdapter* a = byHandle(handle);
+  return a == nullptr ? kCompletionsUnknown : a->completions;
+}
+
 void EmuNetpkt::receive(size_t index, const uint8_t* frame, size_t length, uint32_t delayMs) {
   if (index >= adapters_.size()) return;
   if (delayMs == 0) {
@@ -214,6 +220,7 @@ void EmuNetpkt::arrive(size_t index, const uint8_t* frame, size_t length) {
   std::memcpy(r.frameData, frame, std::min<size_t>(n, kFrameCapacity));
   r.frameLength = static_cast<uint32_t>(std::min<size_t>(n, kFrameCapacity));
   r.status = 0;
+  ++a.completions;
 }
 
 }  // namespace lc

@@ -63,6 +63,9 @@ struct EmuAdapter {
   std::vector<Frame> sent;  // every frame handed to W32N_PacketSend that it accepted
   uint64_t dropped = 0;     // frames lost for want of a posted read
   uint64_t filtered = 0;    // frames the filter program or the packet filter refused
+  // Reads completed since the adapter was created. A test that completes a
+  // record by hand, bypassing the driver, counts it here too.
+  uint64_t completions = 0;
   size_t opens = 0;
   size_t closes = 0;
 
@@ -116,6 +119,7 @@ class EmuNetpkt final : public Netpkt {
   int W32N_PacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   int W32N_CancelPacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   void pollRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
+  uint64_t completionCount(NetHandle adapter) override;
 
  private:
   EmuAdapter* byHandle(NetHandle handle);

@@ -80,6 +80,8 @@ struct SendOverlapped {
 
 enum class WaitResult { Completed, TimedOut, Failed };
 
+inline constexpr uint64_t kCompletionsUnknown = ~uint64_t{0};
+
 class Netpkt {
  public:
   virtual ~Netpkt() = default;
@@ -116,6 +118,16 @@ class Netpkt {
   // The completion poll of one posted read, without waiting: brings
   // `record` up to date if the driver has completed it.
   virtual void pollRead(NetHandle adapter, uint32_t slot, PacketRecord& record) = 0;
+
+  // How many reads of the adapter the driver has completed since it was
+  // opened, after taking in whatever has arrived; a count that only grows.
+  // While it stays the same no further read has completed, so the program
+  // can find its completed slots without polling all 512.
+  // kCompletionsUnknown: the driver keeps no such count; poll every slot.
+  virtual uint64_t completionCount(NetHandle adapter) {
+    (void)adapter;
+    return kCompletionsUnknown;
+  }
 };
 
 // The program-wide driver, handed in by main() or a test.

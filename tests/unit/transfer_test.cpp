@@ -21,6 +21,7 @@ class TransferTest : public LinkTest {
     std::memcpy(p.frameData, frame.data(), frame.size());
     p.frameLength = static_cast<uint32_t>(frame.size());
     p.status = 0;
+    ++driver_.adapter(static_cast<size_t>(adapter)).completions;
   }
   const MacAddress host0 = mac(0x0A);
   const MacAddress device = mac(0x55, 0x00);
