@@ -111,14 +111,17 @@ Topology defaultTopology() {
   };
   Topology t;
   t.adapters.push_back(
-      {"sim0", address(0x00, 0x01), makeStation(address(0x10, 0x01), "LocalPlug-01")});
+      {"sim0", address(0x00, 0x01), makeStation(address(0x10, 0x01), "LocalUnit01")});
+  // Device passwords as printed on each device's label; the rate values put
+  // one station in each link-quality band (about 11.3, 2.6 and 0.7 Mbps).
   const struct {
     const char* devicePassword;
     uint16_t rateValue;
-  } remotes[] = {{"KitchenPlug-11", 200}, {"StudyRoom-22", 100}, {"GarageLink-33", 56}};
-  uint8_t n = 1;
+  } remotes[] = {{"KitchenPlug", 420}, {"GarageBridge", 100}, {"StudyOutlet", 30}};
+  uint8_t n = 0x11;
   for (const auto& r : remotes) {
-    Station s = makeStation(address(0x20, n++), r.devicePassword);
+    Station s = makeStation(address(0x20, n), r.devicePassword);
+    n = static_cast<uint8_t>(n + 0x11);
     s.rateValue = r.rateValue;
     t.stations.push_back(std::move(s));
   }

@@ -144,10 +144,10 @@ TEST_F(TransactionsTest, ProbeFindsTheOwnerOfADevicePassword) {
   ASSERT_EQ(makeRandomKey(temporary.data()), 1);
 
   MacAddress found{};
-  EXPECT_EQ(probeDevicePassword(keyOf("StudyRoom-22").data(), temporary.data(), found), 1);
+  EXPECT_EQ(probeDevicePassword(keyOf("GarageBridge").data(), temporary.data(), found), 1);
   EXPECT_EQ(found, station(1).mac);
   // The local device answered too, first, and was passed over.
-  EXPECT_EQ(localDevice().key(0), keyOf("StudyRoom-22"));
+  EXPECT_EQ(localDevice().key(0), keyOf("GarageBridge"));
   EXPECT_EQ(localDevice().key(1), temporary);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(station(i).key(0), stationKeys[i]);
 
