@@ -137,7 +137,7 @@ TEST_F(PagesTest, FailedSaveIsShownAndTheSettingIsKept) {
 
 // Needs emulated stations that answer ParamRequests and take relayed
 // SetKeys; the device model does not do that yet.
-TEST_F(PagesTest, DISABLED_AddFindsTheDeviceAndSetAllGivesItTheNetworkKey) {
+TEST_F(PagesTest, AddFindsTheDeviceAndSetAllGivesItTheNetworkKey) {
   auto* advanced = static_cast<AdvancedPage*>(show(3));
   EXPECT_EQ(control<QLineEdit>(advanced, "1030")->text(), "TideLamp");
   type(advanced, "1030", "NewNetwork1");
@@ -147,7 +147,7 @@ TEST_F(PagesTest, DISABLED_AddFindsTheDeviceAndSetAllGivesItTheNetworkKey) {
   EXPECT_TRUE(answerer.messages.empty());
   const DevicePasswordEntry& entry = configRecords[currentAdapter].devicePasswords[0];
   EXPECT_STREQ(entry.password, "GarageBridge");
-  EXPECT_EQ(entry.mac, (MacAddress{0x00, 0x0b, 0x3b, 0x20, 0x00, 0x22}));
+  EXPECT_EQ(entry.mac, (MacAddress{0x02, 0x6C, 0x63, 0x20, 0x00, 0x22}));
   EXPECT_EQ(entry.status, 1);
   EXPECT_EQ(control<QLineEdit>(advanced, "1013")->text(), "");
   const ListView* list = advanced->passwordList();

@@ -31,10 +31,10 @@ TEST_F(SheetTest, DevicePageStartsTheProgramOnTheFirstLocalDevice) {
   const ListView* list = devicePage->deviceList();
   ASSERT_EQ(list->rowCount(), 1);
   EXPECT_EQ(list->cell(0, 0), "PLC Device");
-  EXPECT_EQ(list->cell(0, 1), "00:0b:3b:7a:10:01");
+  EXPECT_EQ(list->cell(0, 1), "02:6c:63:10:00:01");
   EXPECT_TRUE(list->isRowSelected(0));
   EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
-  EXPECT_EQ(devicePage->stateField()->text(), "Connected to 00:0b:3b:7a:10:01");
+  EXPECT_EQ(devicePage->stateField()->text(), "Connected to 02:6c:63:10:00:01");
   EXPECT_EQ(devicePage->statusText()->text(), "Analyzing your powerline network, please wait....");
   EXPECT_EQ(devicePage->bar()->step(), 2);
 }
@@ -164,7 +164,7 @@ TEST_F(SheetTest, ConnectWithoutSelectionKeepsTheAdapterAndRestartsTheAnalysis) 
   EXPECT_EQ(devicePage->bar()->value(), 0);
   EXPECT_EQ(progressAnimating, 1);
   EXPECT_EQ(secondCount, 15);
-  EXPECT_EQ(devicePage->stateField()->text(), "Connected to 00:0b:3b:7a:10:01");
+  EXPECT_EQ(devicePage->stateField()->text(), "Connected to 02:6c:63:10:00:01");
 }
 
 TEST_F(WindowTest, PagesLeaveTheirHandlesWhenTheSheetEnds) {
