@@ -46,8 +46,8 @@ struct Setup {
 
 std::vector<uint8_t> fileFromInput(const uint8_t* data, size_t size) {
   if (size < 4) return {data, data + size};
-  const size_t filler = (data[0] | data[1] << 8 | static_cast<size_t>(data[2]) << 16) %
-                        (2 * kImageSize + 2);
+  const size_t filler =
+      (data[0] | data[1] << 8 | static_cast<size_t>(data[2]) << 16) % (2 * kImageSize + 2);
   std::vector<uint8_t> file(filler, data[3]);
   file.insert(file.end(), data + 4, data + size);
   return file;
@@ -72,7 +72,9 @@ std::vector<uint8_t> readFile(const char* path) {
   return bytes;
 }
 
-const uint8_t* image() { return reinterpret_cast<const uint8_t*>(configRecords); }
+const uint8_t* image() {
+  return reinterpret_cast<const uint8_t*>(configRecords);
+}
 
 }  // namespace
 }  // namespace lc::fuzz

@@ -41,7 +41,8 @@ struct Setup {
     setNetpkt(&driver);
     resetLinkState();
     for (int i = 0; i < kAdapters; ++i)
-      driver.addAdapter("eth" + std::to_string(i), {0x02, 0, 0, 0, 0, static_cast<uint8_t>(0x0A + i)});
+      driver.addAdapter("eth" + std::to_string(i),
+                        {0x02, 0, 0, 0, 0, static_cast<uint8_t>(0x0A + i)});
     if (openAdapters() != 1 || adapterCount != kAdapters) fail("adapters did not open");
   }
 };
