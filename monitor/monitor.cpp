@@ -17,10 +17,21 @@ constexpr uint32_t kAnalysisTimeoutMs = 10000;
 constexpr int32_t kCycleEnd = 60;
 
 // A flood of management frames must not keep the window thread inside one
-// tick: at most this many frames are handled per tick, the rest wait in the
-// rings for the next one (two full rings' worth, far above what a powerline
-// network sends in 100 ms).
+// tick. Without a flood a tick finds a handful of frames: the schedule's
+// requests draw at most one reply per known station (100) plus the local
+// device's, so all of them are still handled in the tick that finds them.
+// Under a flood the rings refill as fast as they are drained, and the drain
+// stops at whichever comes first:
+//  - two full rings' worth of frames (2 x 512), far above any burst the
+//    schedule provokes;
+//  - 50 ms of the 100 ms period, because some handlers are slow (a blank
+//    block is written to plc.log with a flush to disk, a NetStats reply
+//    rebuilds the Network page's list), so a count alone could still hold
+//    the window for seconds.
+// The rest waits in the rings for the next tick; what the rings cannot hold
+// is lost, as it would be without the bound.
 constexpr int kDrainLimitPerTick = 2 * kRingSlots;
+constexpr uint32_t kDrainBudgetMs = 50;
 
 uint8_t frame[kFrameCapacity];
 
@@ -35,7 +46,11 @@ void handleFrame(const uint8_t* f) {
 }
 
 void drain() {
-  for (int taken = 0; taken < kDrainLimitPerTick; ++taken) {
+  // Elapsed time is read without moving a virtual clock: the drain itself
+  // takes no time in tests, so only the frame count bounds it there.
+  const uint32_t start = clock().peek();
+  for (int taken = 0; taken < kDrainLimitPerTick && clock().peek() - start < kDrainBudgetMs;
+       ++taken) {
     // pollFrame leaves the buffer alone for a frame of another ethertype;
     // clearing the ethertype first keeps the previous frame from being
     // handled twice.
@@ -104,7 +119,9 @@ void monitorTick() {
   }
 }
 
-void analysisTimeout() { finishAnalysis(); }
+void analysisTimeout() {
+  finishAnalysis();
+}
 
 void startAnalysis() {
   if (analysisTimer != kNoTimer) timers().killTimer(analysisTimer);

@@ -27,4 +27,8 @@ void pollKnownStations();
 // Spins (no sleep, no events) until the tick count has advanced by `ms`.
 void busyWait(uint32_t ms);
 
+// The counters and flags back at their start state, no time-out pending
+// (tests only).
+void resetMonitorState();
+
 }  // namespace lc

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-extra xvfb libxcb1-dev
   iproute2 python3
+  clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream libcap2-bin man-db
 )
 

@@ -16,4 +16,8 @@ void EmulatedWire::onFrameSent(size_t adapter, const uint8_t* frame, size_t leng
     driver_.receive(r.adapter, r.frame.data(), r.frame.size(), r.delayMs);
 }
 
+void addAdapters(const Topology& topology, EmuNetpkt& driver) {
+  for (const SimAdapter& a : topology.adapters) driver.addAdapter(a.name, a.hostMac);
+}
+
 }  // namespace lc::sim

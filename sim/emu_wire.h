@@ -23,4 +23,8 @@ class EmulatedWire final : public EmuWire {
   EmuNetpkt& driver_;
 };
 
+// Adds the topology's host adapters to `driver`, in order, so that adapter
+// i of the driver is adapter i of a Network built from the same topology.
+void addAdapters(const Topology& topology, EmuNetpkt& driver);
+
 }  // namespace lc::sim

@@ -1,6 +1,7 @@
 #include "sim/network.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "protocol/keys.h"
@@ -9,17 +10,59 @@ namespace lc::sim {
 
 namespace {
 
-// A reply frame of `length` bytes from `device` to the request's source,
-// with one entry of `type` announcing `dataLength` bytes.
-std::vector<uint8_t> startReply(const Station& device, const FrameReader& request, size_t length,
+constexpr uint8_t kRequestBit = 0x80;
+constexpr uint8_t kOption1Transient = 0x01;
+constexpr size_t kParamReplyLength = 60;
+
+// A reply frame of `length` bytes from `from` to the request's source, with
+// one entry of `type` announcing `dataLength` bytes.
+std::vector<uint8_t> startReply(const MacAddress& from, const FrameReader& request, size_t length,
                                 uint8_t type, uint8_t dataLength) {
   std::vector<uint8_t> frame(length, 0);
   FrameWriter w(frame.data(), frame.size());
-  w.putHeader(request.mac(6), device.mac);
+  w.putHeader(request.mac(6), from);
   w.put(14, 1);
   w.put(15, type);
   w.put(16, dataLength);
   return frame;
+}
+
+std::vector<uint8_t> paramReply(const MacAddress& from, const FrameReader& request) {
+  return startReply(from, request, kParamReplyLength, kTypeParamReply, 0);
+}
+
+bool carriesKeyEntries(const FrameReader& f) {
+  return f.type() == kTypeSetKey || f.type() == kTypeLocalOptions;
+}
+
+// Applies the frame's SetKey and LocalOptions entries, in order, to `ram`.
+// Entries: type, data length, data; the walk stops at the first entry that
+// does not fit in the frame. SetKey: 9 data bytes, key select (0 or 1; other
+// selects are not kept) and the key; LocalOptions: 3 option bytes.
+void applyEntries(const FrameReader& f, Block& ram) {
+  size_t at = 15;
+  for (uint8_t n = 0; n < f.at(14) && at + 2 <= f.length(); ++n) {
+    const uint8_t type = f.at(at);
+    const uint8_t length = f.at(at + 1);
+    const size_t data = at + 2;
+    if (data + length > f.length()) break;
+    if (type == kTypeSetKey && length == 1 + kKeyLength) {
+      const uint8_t select = f.at(data);
+      if (select == 0) f.copy(data + 1, ram.data() + kBlockKey0, kKeyLength);
+      if (select == 1) f.copy(data + 1, ram.data() + kBlockNetworkKey, kKeyLength);
+    } else if (type == kTypeLocalOptions && length == kOptionCount) {
+      f.copy(data, ram.data() + kBlockOptions, kOptionCount);
+    }
+    at = data + length;
+  }
+}
+
+void appendHex(std::string& out, const uint8_t* bytes, size_t n) {
+  char two[3];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(two, sizeof two, "%.2x", bytes[i]);
+    out += two;
+  }
 }
 
 }  // namespace
@@ -53,8 +96,55 @@ Station makeStation(const MacAddress& mac, const std::string& devicePassword,
   return s;
 }
 
+bool reachesUnder(const Station& local, const Station& remote, int select) {
+  return local.plugged && remote.plugged && local.key(select) == remote.key(select);
+}
+
 bool reaches(const Station& local, const Station& remote) {
-  return local.key(0) == remote.key(0) || local.key(1) == remote.key(1);
+  return reachesUnder(local, remote, 0) || reachesUnder(local, remote, 1);
+}
+
+Topology defaultTopology() {
+  // Locally administered addresses, so they never clash with real hardware.
+  auto address = [](uint8_t group, uint8_t n) {
+    return MacAddress{0x02, 0x6C, 0x63, group, 0x00, n};
+  };
+  Topology t;
+  t.adapters.push_back(
+      {"sim0", address(0x00, 0x01), makeStation(address(0x10, 0x01), "LocalUnit01")});
+  // Device passwords as printed on each device's label; the rate values put
+  // one station in each link-quality band (about 11.3, 2.6 and 0.7 Mbps).
+  const struct {
+    const char* devicePassword;
+    uint16_t rateValue;
+  } remotes[] = {{"KitchenPlug", 420}, {"GarageBridge", 100}, {"StudyOutlet", 30}};
+  uint8_t n = 0x11;
+  for (const auto& r : remotes) {
+    Station s = makeStation(address(0x20, n), r.devicePassword);
+    n = static_cast<uint8_t>(n + 0x11);
+    s.rateValue = r.rateValue;
+    t.stations.push_back(std::move(s));
+  }
+  return t;
+}
+
+std::string formatDevice(const Station& s) {
+  std::string out = formatMac(s.mac.data());
+  out += s.plugged ? " plugged=1" : " plugged=0";
+  out += " key0=";
+  appendHex(out, s.key(0).data(), kKeyLength);
+  out += " key1=";
+  appendHex(out, s.key(1).data(), kKeyLength);
+  out += " ram=";
+  appendHex(out, s.ram.data(), s.ram.size());
+  out += " eeprom=";
+  appendHex(out, s.eeprom.data(), s.eeprom.size());
+  return out;
+}
+
+Network::Network(const Topology& topology) : stations(topology.stations) {
+  for (size_t i = 0; i < topology.adapters.size(); ++i)
+    if (topology.adapters[i].localDevice) setLocalDevice(i, *topology.adapters[i].localDevice);
 }
 
 LocalDevice& Network::setLocalDevice(size_t adapter, Station device) {
@@ -72,38 +162,112 @@ LocalDevice* Network::localDevice(size_t adapter) {
   return &*locals_[adapter];
 }
 
+Station* Network::device(const MacAddress& mac) {
+  for (auto& l : locals_)
+    if (l && l->self.mac == mac) return &l->self;
+  for (Station& s : stations)
+    if (s.mac == mac) return &s;
+  return nullptr;
+}
+
+bool Network::unplug(const MacAddress& mac) {
+  Station* s = device(mac);
+  if (s == nullptr) return false;
+  s->plugged = false;
+  return true;
+}
+
+bool Network::replug(const MacAddress& mac) {
+  Station* s = device(mac);
+  if (s == nullptr) return false;
+  if (!s->plugged) s->ram = s->eeprom;  // powered up again from its EEPROM
+  s->plugged = true;
+  return true;
+}
+
+std::string Network::report() const {
+  std::string out;
+  for (size_t i = 0; i < locals_.size(); ++i) {
+    if (!locals_[i]) continue;
+    out += "local " + std::to_string(i) + " " + formatDevice(locals_[i]->self) + "\n";
+  }
+  for (const Station& s : stations) out += "station " + formatDevice(s) + "\n";
+  return out;
+}
+
 std::vector<Reply> Network::handle(size_t adapter, const uint8_t* frame, size_t length) {
   std::vector<Reply> replies;
   LocalDevice* device = localDevice(adapter);
-  if (device == nullptr) return replies;
+  if (device == nullptr || !device->self.plugged) return replies;
   const FrameReader request(frame, length);
+  if (!request.managementEthertype()) return replies;
   const MacAddress dst = request.mac(0);
-  // The local device takes management frames for broadcast or for itself.
-  if (!request.managementEthertype() || (dst != kBroadcastMac && dst != device->self.mac))
+
+  if (dst != kBroadcastMac && dst != device->self.mac) {
+    // For a remote station: relayed when the local device reaches it.
+    for (Station& s : stations)
+      if (s.mac == dst && reaches(device->self, s)) relay(adapter, *device, s, request, replies);
     return replies;
+  }
+
+  if (carriesKeyEntries(request)) {
+    Station& self = device->self;
+    applyEntries(request, self.ram);
+    if ((self.ram[kBlockOptions + 1] & kOption1Transient) == 0) self.eeprom = self.ram;
+    return replies;
+  }
 
   std::vector<uint8_t> out;
-  if (request.type() == kTypeNetStats && (request.firstData() & 0x80) != 0)
+  if (request.type() == kTypeNetStats && (request.firstData() & kRequestBit) != 0)
     answerNetStats(*device, request, out);
   else if (request.type() == kTypeConfigBlockMsg && request.dataLength() == 0x0F)
     answerConfigBlock(*device, request, out);
-  if (out.empty()) return replies;
+  else if (request.type() == kTypeParamRequest)
+    out = paramReply(device->self.mac, request);
+  if (!out.empty()) sendLocalReply(adapter, *device, std::move(out), replies);
 
-  ++device->replies;
-  LocalDeviceFaults& faults = device->faults;
+  if (request.type() == kTypeParamRequest && dst == kBroadcastMac)
+    for (Station& s : stations)
+      if (reaches(device->self, s)) relay(adapter, *device, s, request, replies);
+  return replies;
+}
+
+void Network::sendLocalReply(size_t adapter, LocalDevice& device, std::vector<uint8_t> frame,
+                             std::vector<Reply>& replies) {
+  ++device.replies;
+  LocalDeviceFaults& faults = device.faults;
   bool lose = false;
   if (faults.dropNext > 0) {
     --faults.dropNext;
     lose = true;
-  } else if (faults.dropEvery != 0 && device->replies % faults.dropEvery == 0) {
+  } else if (faults.dropEvery != 0 && device.replies % faults.dropEvery == 0) {
     lose = true;
   }
   if (lose) {
-    ++device->lost;
-    return replies;
+    ++device.lost;
+    return;
   }
-  replies.push_back({adapter, std::move(out), faults.latencyMs});
-  return replies;
+  replies.push_back({adapter, std::move(frame), faults.latencyMs});
+}
+
+// `remote` is reached by `device`; it answers a ParamRequest, and takes key
+// entries only through its device key (key select 0), keeping them at once.
+void Network::relay(size_t adapter, LocalDevice& device, Station& remote,
+                    const FrameReader& request, std::vector<Reply>& replies) {
+  if (carriesKeyEntries(request)) {
+    if (!reachesUnder(device.self, remote, 0)) return;
+    applyEntries(request, remote.ram);
+    remote.eeprom = remote.ram;
+    return;
+  }
+  if (request.type() != kTypeParamRequest) return;
+  ++remote.answers;
+  if (remote.dropNext > 0) {
+    --remote.dropNext;
+    return;
+  }
+  replies.push_back(
+      {adapter, paramReply(remote.mac, request), device.faults.latencyMs + remote.latencyMs});
 }
 
 // NetStats reply, 204 bytes: 17 the kind (bit 7 clear), 24 + 12k entry k
@@ -112,10 +276,10 @@ std::vector<Reply> Network::handle(size_t adapter, const uint8_t* frame, size_t 
 void Network::answerNetStats(const LocalDevice& device, const FrameReader& request,
                              std::vector<uint8_t>& out) const {
   if (device.faults.presenceOnly) {
-    out = startReply(device.self, request, 60, kTypePresenceReply, 1);
+    out = startReply(device.self.mac, request, 60, kTypePresenceReply, 1);
     return;
   }
-  out = startReply(device.self, request, kNetStatsReplyLength, kTypeNetStats, 0xBB);
+  out = startReply(device.self.mac, request, kNetStatsReplyLength, kTypeNetStats, 0xBB);
   FrameWriter w(out.data(), out.size());
   w.put(17, device.self.kind & 0x7F);
   size_t k = 0;
@@ -143,7 +307,7 @@ void Network::answerConfigBlock(const LocalDevice& device, const FrameReader& re
     source = kSourceRam;
   }
   if (block == nullptr) return;
-  out = startReply(device.self, request, kConfigBlockReplyLength, kTypeConfigBlockMsg, 0x33);
+  out = startReply(device.self.mac, request, kConfigBlockReplyLength, kTypeConfigBlockMsg, 0x33);
   FrameWriter w(out.data(), out.size());
   w.put(17, source);
   w.putBytes(18, block->data(), block->size());

@@ -15,6 +15,28 @@
 //   23  3  option bytes 0, 1, 2
 //   26 24  fixed filler (kBlockFiller)
 //
+// What a local device does with a management frame from its adapter that is
+// addressed to broadcast or to itself:
+//   SetKey / LocalOptions frames: every entry in order (SetKey: key select
+//     0 or 1 gets the key in RAM; LocalOptions: option bytes 0-2 in RAM);
+//     after the frame, RAM is copied to EEPROM unless bit 0 of option byte 1
+//     (transient) is set.
+//   ConfigBlockMsg request: selector 0x00 answers block source 1 with the
+//     EEPROM copy, 0x10 block source 2 with the RAM copy.
+//   NetStats request (bit 7 of its first data byte set): a 204-byte reply
+//     with its kind and up to 15 (address, rate value) entries, one for each
+//     station it reaches.
+//   ParamRequest: a ParamReply of its own; a broadcast one is also relayed
+//     to every station it reaches, and each of them answers.
+// A frame addressed to a remote station's MAC is relayed to that station
+// when the local device reaches it: a ParamRequest is answered; SetKey and
+// LocalOptions entries are taken (into RAM and EEPROM at once) only when the
+// local device reaches the station under key select 0, its device key.
+// Every answer goes to the request's source address.
+//
+// Reach: the local device L reaches station R under key select e when L's
+// key e equals R's key e (keys as held in RAM).
+//
 // Calls: deriveKey (protocol/keys.h) to give new stations their keys.
 #pragma once
 
@@ -50,6 +72,15 @@ struct Station {
   // reply (16 bits, little-endian on the wire).
   uint16_t rateValue = 0x0100;
 
+  // Unplugged (local or remote): takes nothing, answers nothing, reaches
+  // and is reached by nobody.
+  bool plugged = true;
+  // Faults of a remote station's answers (a local device's replies follow
+  // LocalDeviceFaults).
+  uint32_t latencyMs = 0;  // arrive this much later, on top of the local device's latency
+  uint32_t dropNext = 0;   // the next n answers are lost
+  uint64_t answers = 0;    // answers made, lost ones included
+
   // The key under key select 0 or 1, from RAM.
   Key key(int select) const;
 };
@@ -84,16 +115,56 @@ struct Reply {
   uint32_t delayMs;
 };
 
+// A whole emulated network as plain data: the host adapters in the order
+// the driver lists them, each with its local device or none, and the remote
+// stations on the wiring.
+struct SimAdapter {
+  std::string name;
+  MacAddress hostMac{};
+  std::optional<Station> localDevice;
+};
+struct Topology {
+  std::vector<SimAdapter> adapters;
+  std::vector<Station> stations;
+};
+
+// The network the simulated program starts with: adapter "sim0" with a local
+// device, and three remote stations on the network password "TideLamp",
+// each with its own device password and rate value.
+Topology defaultTopology();
+
+// A device's current keys and blocks on one line, for tests and for people
+// watching the emulator (lower-case hexadecimal, keys as held in RAM):
+//   <mac> plugged=<0|1> key0=<16 hex> key1=<16 hex> ram=<100 hex> eeprom=<100 hex>
+std::string formatDevice(const Station& s);
+
 class Network {
  public:
+  Network() = default;
+  explicit Network(const Topology& topology);
+
   // Puts `device` behind `adapter`, replacing any device there.
   LocalDevice& setLocalDevice(size_t adapter, Station device);
   void removeLocalDevice(size_t adapter);
   // The device behind `adapter`, or nullptr.
   LocalDevice* localDevice(size_t adapter);
 
+  // The device (local or remote) with address `mac`, or nullptr.
+  Station* device(const MacAddress& mac);
+
+  // Unplugging takes a device off the mains: it answers nothing until it is
+  // plugged in again, and then starts from its EEPROM (RAM is lost).
+  // False when no device has that address.
+  bool unplug(const MacAddress& mac);
+  bool replug(const MacAddress& mac);
+
   // What the devices answer to `frame`, sent by the program on `adapter`.
   std::vector<Reply> handle(size_t adapter, const uint8_t* frame, size_t length);
+
+  // Every device's current keys and blocks, one line each: local devices
+  // first, as "local <adapter> " + formatDevice, then "station " +
+  // formatDevice for each remote station.
+  std::string report() const;
 
   // The remote stations on the wiring.
   std::vector<Station> stations;
@@ -103,12 +174,18 @@ class Network {
                       std::vector<uint8_t>& out) const;
   void answerConfigBlock(const LocalDevice& device, const FrameReader& request,
                          std::vector<uint8_t>& out) const;
+  // Applies the fault rules of the local device to one of its replies.
+  void sendLocalReply(size_t adapter, LocalDevice& device, std::vector<uint8_t> frame,
+                      std::vector<Reply>& replies);
+  void relay(size_t adapter, LocalDevice& device, Station& remote, const FrameReader& request,
+             std::vector<Reply>& replies);
 
   std::vector<std::optional<LocalDevice>> locals_;
 };
 
-// The local device `local` reaches `remote` when they hold the same key
-// under key select 0 or under key select 1.
+// The local device `local` reaches `remote` under key select `select`.
+bool reachesUnder(const Station& local, const Station& remote, int select);
+// ... under key select 0 or under key select 1.
 bool reaches(const Station& local, const Station& remote);
 
 }  // namespace lc::sim
