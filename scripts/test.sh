@@ -16,6 +16,8 @@ for preset in ci ci-asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" --timeout 600
 done
+echo "== package: build, install into a fresh root, validate"
+scripts/check-package.sh
 echo "== fuzz: a short run of every harness"
 scripts/fuzz.sh "${LINKCONF_FUZZ_SECONDS:-60}"
 echo "== all tests passed"
