@@ -86,7 +86,7 @@ std::string systemText(int error) {
 
 // What the user and the administrator do so that the program can open
 // packet sockets: the helper gets CAP_NET_RAW, the user may run it.
-std::string permissionAdvice(const std::string& helper) {
+std::string permissionAdviceFor(const std::string& helper) {
   return "Raw frames need the CAP_NET_RAW capability, which linkconf gets only through its "
          "helper " +
          helper +
@@ -179,8 +179,12 @@ void PacketSocketNetpkt::failCall(const std::string& what, int error) {
                         : error == ENODEV || error == ENXIO ? NetError::NoSuchAdapter
                                                             : NetError::System;
   std::string text = what + ": " + systemText(error);
-  if (kind == NetError::PermissionDenied) text += ". " + permissionAdvice(openHelper_);
+  if (kind == NetError::PermissionDenied) text += ". " + permissionAdviceFor(openHelper_);
   fail(kind, std::move(text));
+}
+
+std::string PacketSocketNetpkt::permissionAdvice() const {
+  return lc::permissionAdviceFor(openHelper_);
 }
 
 PacketSocketNetpkt::Adapter* PacketSocketNetpkt::byHandle(NetHandle handle) {
@@ -364,7 +368,7 @@ bool PacketSocketNetpkt::openThroughHelper(Adapter& a, int ownError) {
                            ", and the helper " + openHelper_ + " could not open it either: ";
   HelperRun run = runOpenHelper(openHelper_, {a.name});
   if (run.failure != HelperFailure::None) {
-    fail(NetError::PermissionDenied, what + run.why + ". " + permissionAdvice(openHelper_));
+    fail(NetError::PermissionDenied, what + run.why + ". " + permissionAdviceFor(openHelper_));
     return false;
   }
   HelperAnswer& answer = run.answers.front();
@@ -373,7 +377,7 @@ bool PacketSocketNetpkt::openThroughHelper(Adapter& a, int ownError) {
       break;
     case OpenStatus::PermissionDenied:
       fail(NetError::PermissionDenied,
-           what + answer.reply.text + ". " + permissionAdvice(openHelper_));
+           what + answer.reply.text + ". " + permissionAdviceFor(openHelper_));
       return false;
     case OpenStatus::BadName:
     case OpenStatus::NoSuchInterface:
@@ -400,7 +404,7 @@ bool PacketSocketNetpkt::openThroughHelper(Adapter& a, int ownError) {
       bound.sll_ifindex != a.ifindex || bound.sll_protocol != networkOrder(kManagementEthertype)) {
     fail(NetError::PermissionDenied, what +
                                          "it handed over a socket that is not the one asked for. " +
-                                         permissionAdvice(openHelper_));
+                                         permissionAdviceFor(openHelper_));
     return false;
   }
   a.socket.reset(answer.socket.release());

@@ -85,6 +85,9 @@ class PacketSocketNetpkt final : public Netpkt {
   const std::string& lastError() const { return lastError_; }
 
   const std::string& openHelper() const { return openHelper_; }
+  // What the user must do to give linkconf raw frames, as a permission
+  // failure explains it.
+  std::string permissionAdvice() const;
 
   // The socket behind an open adapter, or -1 (diagnostics and tests).
   int descriptor(NetHandle adapter) const;
