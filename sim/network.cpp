@@ -57,6 +57,11 @@ void applyEntries(const FrameReader& f, Block& ram) {
   }
 }
 
+// Counts a frame `s` takes; true when it is the last before `s` unplugs.
+bool takeFrame(Station& s) {
+  return s.unplugAfter != 0 && --s.unplugAfter == 0;
+}
+
 void appendHex(std::string& out, const uint8_t* bytes, size_t n) {
   char two[3];
   for (size_t i = 0; i < n; ++i) {
@@ -201,35 +206,47 @@ std::vector<Reply> Network::handle(size_t adapter, const uint8_t* frame, size_t 
   if (device == nullptr || !device->self.plugged) return replies;
   const FrameReader request(frame, length);
   if (!request.managementEthertype()) return replies;
-  const MacAddress dst = request.mac(0);
+  const bool last = takeFrame(device->self);
+  handleTaken(adapter, *device, request, replies);
+  if (last) device->self.plugged = false;
+  return replies;
+}
 
-  if (dst != kBroadcastMac && dst != device->self.mac) {
+void Network::handleTaken(size_t adapter, LocalDevice& device, const FrameReader& request,
+                          std::vector<Reply>& replies) {
+  const MacAddress dst = request.mac(0);
+  if (dst != kBroadcastMac && dst != device.self.mac) {
     // For a remote station: relayed when the local device reaches it.
     for (Station& s : stations)
-      if (s.mac == dst && reaches(device->self, s)) relay(adapter, *device, s, request, replies);
-    return replies;
+      if (s.mac == dst && reaches(device.self, s)) relay(adapter, device, s, request, replies);
+    return;
   }
 
   if (carriesKeyEntries(request)) {
-    Station& self = device->self;
+    Station& self = device.self;
     applyEntries(request, self.ram);
     if ((self.ram[kBlockOptions + 1] & kOption1Transient) == 0) self.eeprom = self.ram;
-    return replies;
+    return;
   }
 
   std::vector<uint8_t> out;
   if (request.type() == kTypeNetStats && (request.firstData() & kRequestBit) != 0)
-    answerNetStats(*device, request, out);
+    answerNetStats(device, request, out);
   else if (request.type() == kTypeConfigBlockMsg && request.dataLength() == 0x0F)
-    answerConfigBlock(*device, request, out);
+    answerConfigBlock(device, request, out);
   else if (request.type() == kTypeParamRequest)
-    out = paramReply(device->self.mac, request);
-  if (!out.empty()) sendLocalReply(adapter, *device, std::move(out), replies);
+    out = paramReply(device.self.mac, request);
+  if (!out.empty()) sendLocalReply(adapter, device, std::move(out), replies);
 
   if (request.type() == kTypeParamRequest && dst == kBroadcastMac)
     for (Station& s : stations)
-      if (reaches(device->self, s)) relay(adapter, *device, s, request, replies);
-  return replies;
+      if (reaches(device.self, s)) relay(adapter, device, s, request, replies);
+}
+
+void Network::toHost(size_t adapter, const LocalDevice& device, std::vector<uint8_t> frame,
+                     uint32_t delayMs, std::vector<Reply>& replies) {
+  if (device.faults.duplicateReplies) replies.push_back({adapter, frame, delayMs});
+  replies.push_back({adapter, std::move(frame), delayMs});
 }
 
 void Network::sendLocalReply(size_t adapter, LocalDevice& device, std::vector<uint8_t> frame,
@@ -247,13 +264,20 @@ void Network::sendLocalReply(size_t adapter, LocalDevice& device, std::vector<ui
     ++device.lost;
     return;
   }
-  replies.push_back({adapter, std::move(frame), faults.latencyMs});
+  toHost(adapter, device, std::move(frame), faults.latencyMs, replies);
 }
 
 // `remote` is reached by `device`; it answers a ParamRequest, and takes key
 // entries only through its device key (key select 0), keeping them at once.
 void Network::relay(size_t adapter, LocalDevice& device, Station& remote,
                     const FrameReader& request, std::vector<Reply>& replies) {
+  const bool last = takeFrame(remote);
+  relayTaken(adapter, device, remote, request, replies);
+  if (last) remote.plugged = false;
+}
+
+void Network::relayTaken(size_t adapter, LocalDevice& device, Station& remote,
+                         const FrameReader& request, std::vector<Reply>& replies) {
   if (carriesKeyEntries(request)) {
     if (!reachesUnder(device.self, remote, 0)) return;
     applyEntries(request, remote.ram);
@@ -266,8 +290,8 @@ void Network::relay(size_t adapter, LocalDevice& device, Station& remote,
     --remote.dropNext;
     return;
   }
-  replies.push_back(
-      {adapter, paramReply(remote.mac, request), device.faults.latencyMs + remote.latencyMs});
+  toHost(adapter, device, paramReply(remote.mac, request),
+         device.faults.latencyMs + remote.latencyMs, replies);
 }
 
 // NetStats reply, 204 bytes: 17 the kind (bit 7 clear), 24 + 12k entry k

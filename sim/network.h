@@ -80,6 +80,11 @@ struct Station {
   uint32_t latencyMs = 0;  // arrive this much later, on top of the local device's latency
   uint32_t dropNext = 0;   // the next n answers are lost
   uint64_t answers = 0;    // answers made, lost ones included
+  // Pulled from the mains in the middle of a conversation: the device takes
+  // this many more frames (a local device: every management frame from its
+  // adapter; a remote station: every frame relayed to it), handles the last
+  // of them as usual, and is unplugged right after it (0: never).
+  uint32_t unplugAfter = 0;
 
   // The key under key select 0 or 1, from RAM.
   Key key(int select) const;
@@ -98,6 +103,9 @@ struct LocalDeviceFaults {
   uint32_t latencyMs = 0;      // every reply arrives this much later
   uint32_t dropEvery = 0;      // every n-th reply is lost (0: none)
   uint32_t dropNext = 0;       // the next n replies are lost
+  // Every frame it sends the host (its own replies and the stations'
+  // answers it relays) arrives twice.
+  bool duplicateReplies = false;
 };
 
 struct LocalDevice {
@@ -179,6 +187,14 @@ class Network {
                       std::vector<Reply>& replies);
   void relay(size_t adapter, LocalDevice& device, Station& remote, const FrameReader& request,
              std::vector<Reply>& replies);
+  void relayTaken(size_t adapter, LocalDevice& device, Station& remote, const FrameReader& request,
+                  std::vector<Reply>& replies);
+  void handleTaken(size_t adapter, LocalDevice& device, const FrameReader& request,
+                   std::vector<Reply>& replies);
+  // Passes a frame the local device sends towards the host (its own reply
+  // or a relayed answer) through its duplicating fault.
+  static void toHost(size_t adapter, const LocalDevice& device, std::vector<uint8_t> frame,
+                     uint32_t delayMs, std::vector<Reply>& replies);
 
   std::vector<std::optional<LocalDevice>> locals_;
 };
