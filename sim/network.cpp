@@ -144,7 +144,8 @@ std::string formatDevice(const Station& s) {
 
 Network::Network(const Topology& topology) : stations(topology.stations) {
   for (size_t i = 0; i < topology.adapters.size(); ++i)
-    if (topology.adapters[i].localDevice) setLocalDevice(i, *topology.adapters[i].localDevice);
+    if (topology.adapters[i].localDevice)
+      setLocalDevice(i, *topology.adapters[i].localDevice).faults = topology.adapters[i].faults;
 }
 
 LocalDevice& Network::setLocalDevice(size_t adapter, Station device) {
@@ -273,16 +274,15 @@ void Network::relay(size_t adapter, LocalDevice& device, Station& remote,
     --remote.dropNext;
     return;
   }
-  replies.push_back(
-      {adapter, paramReplyFrame(remote.mac, request.mac(6)), device.faults.latencyMs + remote.latencyMs});
+  replies.push_back({adapter, paramReplyFrame(remote.mac, request.mac(6)),
+                     device.faults.latencyMs + remote.latencyMs});
 }
 
 // NetStats reply, 204 bytes: 17 the kind (bit 7 clear), 24 + 12k entry k
 // for each station the device reaches (address, rate value little-endian).
 // A PresenceReply-only device answers 60 bytes of type 0x1E instead.
 std::vector<uint8_t> Network::netStatsReply(const LocalDevice& device, const MacAddress& to) const {
-  if (device.faults.presenceOnly)
-    return startReply(device.self.mac, to, 60, kTypePresenceReply, 1);
+  if (device.faults.presenceOnly) return startReply(device.self.mac, to, 60, kTypePresenceReply, 1);
   std::vector<uint8_t> out =
       startReply(device.self.mac, to, kNetStatsReplyLength, kTypeNetStats, 0xBB);
   FrameWriter w(out.data(), out.size());

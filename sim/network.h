@@ -122,6 +122,7 @@ struct SimAdapter {
   std::string name;
   MacAddress hostMac{};
   std::optional<Station> localDevice;
+  LocalDeviceFaults faults{};  // of the local device, if any
 };
 struct Topology {
   std::vector<SimAdapter> adapters;
