@@ -149,6 +149,10 @@ void FrameLoop::receive(size_t port, uint64_t now) {
       // kernel reports it once; anything else is tried again next step.
       return;
     }
+    if (got == 0) {  // a packet socket has no empty frames: the peer of a socketpair left
+      fail(port, "closed");
+      return;
+    }
     // A packet socket names the direction; a socketpair leaves it out.
     const bool outgoing = fromLength >= offsetof(sockaddr_ll, sll_pkttype) + 1 &&
                           from.sll_family == AF_PACKET && from.sll_pkttype == PACKET_OUTGOING;
