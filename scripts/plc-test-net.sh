@@ -14,7 +14,10 @@
 # when the command fails or the script is interrupted. The host's own
 # interfaces are never touched.
 #
-# Usage: scripts/plc-test-net.sh --plcsim PATH [--topology FILE] [--] COMMAND [ARG...]
+# Usage: scripts/plc-test-net.sh --plcsim PATH [--topology FILE] [--plcsim-arg ARG]...
+#                                [--] COMMAND [ARG...]
+#   --plcsim-arg ARG  one more argument for plcsim (e.g. --flood 5000 for a
+#                     load test)
 #
 # The command runs with
 #   LINKCONF_TEST_NETNS  the host-side namespace's name
@@ -28,7 +31,7 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $0 --plcsim PATH [--topology FILE] [--] COMMAND [ARG...]" >&2
+  echo "usage: $0 --plcsim PATH [--topology FILE] [--plcsim-arg ARG]... [--] COMMAND [ARG...]" >&2
   exit 2
 }
 skip() {
@@ -37,10 +40,12 @@ skip() {
 }
 
 plcsim="" topology=""
+extra=()
 while (($#)); do
   case $1 in
     --plcsim) (($# >= 2)) || usage; plcsim=$2; shift 2 ;;
     --topology) (($# >= 2)) || usage; topology=$2; shift 2 ;;
+    --plcsim-arg) (($# >= 2)) || usage; extra+=("$2"); shift 2 ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -116,6 +121,7 @@ done
 
 args=(--interface b0 --interface b1 --report "$report")
 [[ -n $topology ]] && args+=(--topology "$topology")
+args+=("${extra[@]}")
 ip netns exec "$dev" "$plcsim" "${args[@]}" >"$work/plcsim.log" 2>&1 &
 sim_pid=$!
 # plcsim writes its first report once its sockets are open.
