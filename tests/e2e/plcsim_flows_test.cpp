@@ -304,10 +304,11 @@ struct PlcsimRun {
   std::string out, err;
 };
 
-// Runs plcsim with `args`; `during` runs with its pid once it started (then
-// plcsim must end by itself, e.g. by a signal `during` sends).
+// Runs plcsim with `args`; `during` runs with its pid and the file its
+// standard output goes to once it started (then plcsim must end by itself,
+// e.g. by a signal `during` sends).
 PlcsimRun runPlcsim(const std::vector<std::string>& args, bool dropPrivileges = false,
-                    const std::function<void(pid_t)>& during = nullptr) {
+                    const std::function<void(pid_t, const std::string&)>& during = nullptr) {
   char outPath[] = "/tmp/plcsim-out-XXXXXX";
   char errPath[] = "/tmp/plcsim-err-XXXXXX";
   const int out = mkstemp(outPath);
@@ -323,7 +324,7 @@ PlcsimRun runPlcsim(const std::vector<std::string>& args, bool dropPrivileges = 
     execv(argv[0], argv.data());
     _exit(98);
   }
-  if (during) during(pid);
+  if (during) during(pid, outPath);
   int status = 0;
   waitpid(pid, &status, 0);
   PlcsimRun run;
@@ -374,14 +375,19 @@ TEST(PlcsimProgramTest, StartErrorsAreOneLineAndStatusTwo) {
 TEST(PlcsimProgramTest, SignalsPrintTheReportAndEndCleanly) {
   for (int endSignal : {SIGTERM, SIGINT}) {
     const std::string report = "/tmp/plcsim-signal-report-" + std::to_string(getpid());
-    const PlcsimRun run =
-        runPlcsim({"--interface", "a1", "--report", report}, false, [&](pid_t pid) {
-          for (int i = 0; i < 200 && !exists(report); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          kill(pid, SIGUSR1);
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          kill(pid, endSignal);
-        });
+    const auto waitFor = [](const std::function<bool()>& done) {
+      for (int i = 0; i < 300 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    const auto signals = [&](pid_t pid, const std::string& out) {
+      waitFor([&] { return exists(report); });
+      kill(pid, SIGUSR1);
+      // The end signal only once the report is out: pending signals are
+      // taken lowest number first, and SIGINT comes before SIGUSR1.
+      waitFor([&] { return !readText(out).empty(); });
+      kill(pid, endSignal);
+    };
+    const PlcsimRun run = runPlcsim({"--interface", "a1", "--report", report}, false, signals);
     EXPECT_EQ(run.status, 0) << strsignal(endSignal) << ": " << run.err;
     EXPECT_EQ(run.out, readText(report));
     EXPECT_EQ(run.out.substr(0, 8), "local 0 ");
