@@ -27,7 +27,7 @@ const char kUsage[] = R"(NAME
 
 SYNOPSIS
     plcsim --interface IF [--interface IF]... [--topology FILE]
-           [--adapter SPEC]... [--station SPEC]... [--report FILE]
+           [--adapter ENTRY]... [--station ENTRY]... [--report FILE]
            [--flood RATE [--flood-seconds N]]
     plcsim --help
 
@@ -47,8 +47,8 @@ OPTIONS
         beyond the topology's adapters have nothing behind them.
     -t, --topology FILE
         The network, read from FILE (format below).
-    -a, --adapter SPEC
-    -s, --station SPEC
+    -a, --adapter ENTRY
+    -s, --station ENTRY
         One adapter or station entry, written as on a topology line without
         its first word; added after the file's entries.
         Without --topology, --adapter and --station: the built-in network,
@@ -131,7 +131,7 @@ bool writeReport(const std::string& path, const std::string& report, std::string
 int main(int argc, char** argv) {
   std::vector<std::string> interfaces;
   std::string topologyFile;
-  std::vector<std::pair<std::string, std::string>> entries;  // ("adapter"|"station", spec)
+  std::vector<std::pair<std::string, std::string>> entries;  // ("adapter"|"station", entry)
   std::string reportPath;
   unsigned long floodRate = 0;
   unsigned long floodSeconds = 0;
@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
   } else {
     lc::sim::TopologyParser parser;
     if (!topologyFile.empty() && !parser.addFile(topologyFile)) return startError(parser.error());
-    for (const auto& [kind, spec] : entries)
-      if (!parser.addLine(kind + " " + spec, "--" + kind + " '" + spec + "'"))
+    for (const auto& [kind, entry] : entries)
+      if (!parser.addLine(kind + " " + entry, "--" + kind + " '" + entry + "'"))
         return startError(parser.error());
     topology = parser.topology();
   }
