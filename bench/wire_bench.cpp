@@ -16,18 +16,22 @@
 //              it (50 ms for attempt 0, 50 + 54 + 58 ms for the
 //              confirmation nobody self-addresses: 212 ms).
 //
-// The program's adapters are the interfaces a0..a15; frames come from the
-// far ends b0..b15 (a sender socket for the drain, the emulated device for
-// discovery). The enumeration is narrowed to the a-ends, as if the far ends
-// were in another namespace.
+// The program runs as it does on a host: its namespace holds only the near
+// ends a0..a<n-1> of n veth pairs, which it finds and opens itself; the far
+// ends b0..b<n-1> sit in a second namespace (scripts/far-netns.sh), where
+// the bench opens its sender sockets and the emulated device's socket. The
+// drain runs on as many adapters as there are pairs; idle wants 16 pairs,
+// discovery one.
 //
 //   scripts/bench.sh              (builds the release preset, runs all)
-//   scripts/netns-test.sh --pair a0:b0 ... --pair a15:b15 --
+//   scripts/netns-test.sh --pair a0:b0 -- scripts/far-netns.sh b0 --
 //       build/release/bench/wire_bench [drain|idle|discovery]... [--idle-seconds N]
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <pcap/pcap.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,7 +66,6 @@
 namespace lc::bench {
 namespace {
 
-constexpr int kPairs = 16;
 constexpr uint16_t kManagementEthertype = 0x887B;
 using Clock = std::chrono::steady_clock;
 
@@ -91,20 +94,54 @@ std::string farEnd(int i) {
 
 std::set<std::string> interfaceNames() {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net"))
-    if (entry.path().filename() != "lo") names.insert(entry.path().filename());
+  if (struct if_nameindex* list = if_nameindex()) {
+    for (const struct if_nameindex* i = list; i->if_index != 0; ++i)
+      if (std::strcmp(i->if_name, "lo") != 0) names.insert(i->if_name);
+    if_freenameindex(list);
+  }
   return names;
 }
 
-// Raw frames go only to interfaces of the namespace the script made for
-// this run, holding exactly the veth pairs a0/b0 .. a15/b15.
+// Runs `f` with this thread in the far ends' namespace; sockets made there
+// stay there. False when the namespace cannot be entered or left.
+bool inFarNamespace(const std::function<void()>& f) {
+  const char* far = std::getenv("LINKCONF_FAR_NETNS");
+  if (far == nullptr || std::strchr(far, '/') != nullptr) return false;
+  const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  const int there = ::open(("/run/netns/" + std::string(far)).c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = home >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0;
+  if (ok) {
+    f();
+    if (setns(home, CLONE_NEWNET) != 0) {
+      std::fprintf(stderr, "wire_bench: cannot return from the far namespace\n");
+      std::exit(1);
+    }
+  }
+  if (home >= 0) ::close(home);
+  if (there >= 0) ::close(there);
+  return ok;
+}
+
+int pairCount = 0;
+
+// Raw frames go only to interfaces of the two namespaces the scripts made
+// for this run: the near ends a0..a<n-1> here, the far ends b0..b<n-1> in
+// the other.
 bool insideTestNetwork(std::string& why) {
   const char* ns = std::getenv("LINKCONF_TEST_NETNS");
+  const char* far = std::getenv("LINKCONF_FAR_NETNS");
   const std::string prefix = "linkconf-test-";
   struct stat self {};
   struct stat made {};
-  std::set<std::string> expected;
-  for (int i = 0; i < kPairs; ++i) expected.insert({nearEnd(i), farEnd(i)});
+  const std::set<std::string> near = interfaceNames();
+  pairCount = static_cast<int>(near.size());
+  std::set<std::string> expectedNear;
+  std::set<std::string> expectedFar;
+  for (int i = 0; i < pairCount; ++i) {
+    expectedNear.insert(nearEnd(i));
+    expectedFar.insert(farEnd(i));
+  }
+  std::set<std::string> farNames;
   if (ns == nullptr || std::string(ns).rfind(prefix, 0) != 0 || std::strchr(ns, '/') != nullptr)
     why = "LINKCONF_TEST_NETNS does not name a test namespace";
   else if (stat("/proc/self/ns/net", &self) != 0 ||
@@ -112,73 +149,15 @@ bool insideTestNetwork(std::string& why) {
     why = "the network namespace cannot be identified";
   else if (self.st_ino != made.st_ino || self.st_dev != made.st_dev)
     why = "this is not the namespace the script made";
-  else if (interfaceNames() != expected)
-    why = "the namespace does not hold exactly the veth pairs a0:b0 .. a15:b15";
+  else if (far == nullptr || std::string(far) != std::string(ns) + "-far")
+    why = "LINKCONF_FAR_NETNS does not name the far ends' namespace";
+  else if (pairCount < 1 || pairCount > kMaxAdapters || near != expectedNear)
+    why = "the namespace does not hold exactly the near ends a0..a<n-1>, n from 1 to 16";
+  else if (!inFarNamespace([&] { farNames = interfaceNames(); }) || farNames != expectedFar)
+    why = "the far namespace does not hold exactly the far ends b0..b<n-1>";
   else
     return true;
   return false;
-}
-
-// The packet-socket driver with its enumeration narrowed to the given
-// interfaces, in the given order; everything else is the driver's own.
-class Narrowed final : public Netpkt {
- public:
-  Narrowed(PacketSocketNetpkt& inner, std::vector<std::string> names)
-      : inner_(inner), names_(std::move(names)) {}
-  NetHandle enumStart() override { return 1; }
-  NetHandle enumFirst(NetHandle) override {
-    cursor_ = 0;
-    return enumNext(1);
-  }
-  NetHandle enumNext(NetHandle) override {
-    return cursor_ < names_.size() ? static_cast<NetHandle>(100 + cursor_++) : kNoHandle;
-  }
-  uint32_t enumName(NetHandle entry, char* buffer, int32_t* size) override {
-    const std::string& name = names_.at(static_cast<size_t>(entry - 100));
-    const auto needed = static_cast<int32_t>(name.size() + 1);
-    if (buffer == nullptr || *size < needed) {
-      *size = needed;
-      return buffer == nullptr ? 0 : kErrorInsufficientBuffer;
-    }
-    std::memcpy(buffer, name.c_str(), name.size() + 1);
-    return 0;
-  }
-  void enumRelease(NetHandle) override {}
-  void enumEnd(NetHandle) override {}
-  NetHandle W32N_OpenAdapterA(const char* n) override { return inner_.W32N_OpenAdapterA(n); }
-  void W32N_CloseAdapter(NetHandle a) override { inner_.W32N_CloseAdapter(a); }
-  uint32_t W32N_MakeNdisRequest(NetHandle a, NdisRequest& r) override {
-    return inner_.W32N_MakeNdisRequest(a, r);
-  }
-  int W32N_SetBPFProgram(NetHandle a, const uint8_t* p, uint32_t n) override {
-    return inner_.W32N_SetBPFProgram(a, p, n);
-  }
-  int W32N_PacketSend(NetHandle a, const uint8_t* f, uint32_t n, uint32_t* s,
-                      SendOverlapped& o) override {
-    return inner_.W32N_PacketSend(a, f, n, s, o);
-  }
-  WaitResult waitForSend(SendOverlapped& o, uint32_t ms) override {
-    return inner_.waitForSend(o, ms);
-  }
-  int W32N_PacketRead(NetHandle a, uint32_t s, PacketRecord& r) override {
-    return inner_.W32N_PacketRead(a, s, r);
-  }
-  int W32N_CancelPacketRead(NetHandle a, uint32_t s, PacketRecord& r) override {
-    return inner_.W32N_CancelPacketRead(a, s, r);
-  }
-  void pollRead(NetHandle a, uint32_t s, PacketRecord& r) override { inner_.pollRead(a, s, r); }
-  uint64_t completionCount(NetHandle a) override { return inner_.completionCount(a); }
-
- private:
-  PacketSocketNetpkt& inner_;
-  std::vector<std::string> names_;
-  size_t cursor_ = 0;
-};
-
-std::vector<std::string> nearEnds(int count) {
-  std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) names.push_back(nearEnd(i));
-  return names;
 }
 
 // A raw socket on one interface, for sending (and, bound, receiving) the
@@ -279,7 +258,7 @@ class PcapSide {
     char error[PCAP_ERRBUF_SIZE] = {};
     consumers_.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      pcap_t* p = pcap_create(nearEnd(i).c_str(), error);
+      pcap_t* p = pcap_create(adapterSlots[i].adapterName, error);
       if (p == nullptr) {
         why = error;
         return false;
@@ -293,7 +272,7 @@ class PcapSide {
       pcap_set_immediate_mode(p, 1);
       pcap_set_buffer_size(p, 2 << 20);
       if (pcap_activate(p) < 0 || pcap_setnonblock(p, 1, error) != 0) {
-        why = nearEnd(i) + ": " + pcap_geterr(p);
+        why = std::string(adapterSlots[i].adapterName) + ": " + pcap_geterr(p);
         return false;
       }
       // The program's own filter program, instruction for instruction.
@@ -302,7 +281,7 @@ class PcapSide {
       std::memcpy(insns, kFrameFilterProgram, sizeof insns);
       bpf_program program{static_cast<u_int>(std::size(insns)), insns};
       if (pcap_setfilter(p, &program) != 0) {
-        why = nearEnd(i) + ": " + pcap_geterr(p);
+        why = std::string(adapterSlots[i].adapterName) + ": " + pcap_geterr(p);
         return false;
       }
     }
@@ -353,14 +332,35 @@ bool waitUntil(const std::function<bool()>& done) {
 }
 
 int runDrain() {
-  std::printf("== drain: bursts of 512 frames per ring, program vs libpcap ==\n");
+  const int adapters = pairCount;
+  std::printf("== drain: bursts of 512 frames on each of %d adapter(s), program vs libpcap ==\n",
+              adapters);
+  PacketSocketNetpkt driver;
+  resetLinkState();
+  setNetpkt(&driver);
+  openAdapters();
+  if (adapterCount != adapters) {
+    std::fprintf(stderr, "drain: opened %d of %d adapters: %s\n", adapterCount, adapters,
+                 driver.lastError().c_str());
+    return 1;
+  }
+  // The sender for each adapter: the far end of its pair.
   std::vector<std::unique_ptr<RawSocket>> senders;
-  for (int i = 0; i < kPairs; ++i) {
-    senders.push_back(std::make_unique<RawSocket>(farEnd(i), false));
-    if (!senders.back()->ok()) {
-      std::fprintf(stderr, "drain: cannot open a sender on %s\n", farEnd(i).c_str());
+  inFarNamespace([&] {
+    for (int a = 0; a < adapters; ++a)
+      senders.push_back(
+          std::make_unique<RawSocket>("b" + std::string(adapterSlots[a].adapterName + 1), false));
+  });
+  for (int a = 0; a < adapters; ++a)
+    if (senders.size() != static_cast<size_t>(adapters) || !senders[static_cast<size_t>(a)]->ok()) {
+      std::fprintf(stderr, "drain: cannot open a sender for %s\n", adapterSlots[a].adapterName);
       return 1;
     }
+  PcapSide pcap;
+  std::string why;
+  if (!pcap.open(adapters, why)) {
+    std::fprintf(stderr, "drain: libpcap: %s\n", why.c_str());
+    return 1;
   }
   // Another host's discovery probe: a management frame that the
   // classification examines and that matches none of the monitor's rules,
@@ -368,102 +368,77 @@ int runDrain() {
   auto probe = buildDiscoveryProbe(kBroadcastMac, MacAddress{0x02, 0x62, 0x65, 0x6E, 0x63, 0x68});
   std::vector<uint8_t> frame(probe.begin(), probe.begin() + 60);
 
+  // Both are open on the same interfaces: one burst fills both rings, and
+  // each drain takes the same frames.
   constexpr int kReps = 25;
-  double drain16Ms = 0;
-  double perFrameRatio[2] = {};
-  int row = 0;
-  for (const int adapters : {1, 16}) {
-    PacketSocketNetpkt driver;
-    Narrowed narrowed(driver, nearEnds(adapters));
-    resetLinkState();
-    setNetpkt(&narrowed);
-    openAdapters();
-    if (adapterCount != adapters) {
-      std::fprintf(stderr, "drain: opened %d of %d adapters: %s\n", adapterCount, adapters,
-                   driver.lastError().c_str());
-      return 1;
-    }
-    PcapSide pcap;
-    std::string why;
-    if (!pcap.open(adapters, why)) {
-      std::fprintf(stderr, "drain: libpcap: %s\n", why.c_str());
-      return 1;
-    }
-    // Both are open on the same interfaces: one burst fills both rings,
-    // and each drain takes the same frames.
-    std::vector<uint64_t> programSeen(static_cast<size_t>(adapters), 0);
-    std::vector<uint64_t> pcapSeen(static_cast<size_t>(adapters), 0);
-    auto programReceived = [&](int a) {
-      PacketSocketNetpkt::RingStatistics s;
-      driver.statistics(adapterSlots[a].handle, s);
-      return s;
-    };
-    std::vector<double> programMs;
-    std::vector<double> pcapMs;
-    for (int rep = 0; rep < kReps + 1; ++rep) {
-      for (int a = 0; a < adapters; ++a) {
-        for (int f = 0; f < kRingSlots; ++f)
-          senders[static_cast<size_t>(a)]->send(frame.data(), frame.size());
-        const size_t i = static_cast<size_t>(a);
-        programSeen[i] += kRingSlots;
-        pcapSeen[i] += kRingSlots;
-        if (!waitUntil([&] {
-              return programReceived(a).received >= programSeen[i] &&
-                     pcap.received(i) >= pcapSeen[i];
-            })) {
-          std::fprintf(stderr, "drain: the burst on %s did not arrive\n", farEnd(a).c_str());
-          return 1;
-        }
-      }
-      int programTaken = 0;
-      int pcapTaken = 0;
-      double programTime = 0;
-      double pcapTime = 0;
-      // Alternate which side drains first, so neither gains from the
-      // other's cache footprint.
-      for (int side = 0; side < 2; ++side) {
-        if ((side == 0) == (rep % 2 == 0)) {
-          const auto t0 = Clock::now();
-          programTaken = programDrain();
-          programTime = msSince(t0);
-        } else {
-          const auto t0 = Clock::now();
-          pcapTaken = pcap.drain();
-          pcapTime = msSince(t0);
-        }
-      }
-      const int expected = adapters * kRingSlots;
-      if (programTaken != expected || pcapTaken != expected) {
-        std::fprintf(stderr, "drain: took %d (program) and %d (libpcap) of %d frames\n",
-                     programTaken, pcapTaken, expected);
+  std::vector<uint64_t> programSeen(static_cast<size_t>(adapters), 0);
+  std::vector<uint64_t> pcapSeen(static_cast<size_t>(adapters), 0);
+  auto programReceived = [&](int a) {
+    PacketSocketNetpkt::RingStatistics st;
+    driver.statistics(adapterSlots[a].handle, st);
+    return st;
+  };
+  std::vector<double> programMs;
+  std::vector<double> pcapMs;
+  for (int rep = 0; rep < kReps + 1; ++rep) {
+    for (int a = 0; a < adapters; ++a) {
+      const size_t i = static_cast<size_t>(a);
+      for (int f = 0; f < kRingSlots; ++f) senders[i]->send(frame.data(), frame.size());
+      programSeen[i] += kRingSlots;
+      pcapSeen[i] += kRingSlots;
+      if (!waitUntil([&] {
+            return programReceived(a).received >= programSeen[i] &&
+                   pcap.received(i) >= pcapSeen[i];
+          })) {
+        std::fprintf(stderr, "drain: the burst for %s did not arrive\n",
+                     adapterSlots[a].adapterName);
         return 1;
       }
-      if (rep == 0) continue;  // warm-up
-      programMs.push_back(programTime);
-      pcapMs.push_back(pcapTime);
     }
-    for (int a = 0; a < adapters; ++a)
-      if (programReceived(a).dropped != 0 || pcap.dropped(static_cast<size_t>(a)) != 0) {
-        std::fprintf(stderr, "drain: frames were dropped on %s\n", nearEnd(a).c_str());
-        return 1;
+    int programTaken = 0;
+    int pcapTaken = 0;
+    double programTime = 0;
+    double pcapTime = 0;
+    // Alternate which side drains first, so neither gains from the other's
+    // cache footprint.
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == (rep % 2 == 0)) {
+        const auto t0 = Clock::now();
+        programTaken = programDrain();
+        programTime = msSince(t0);
+      } else {
+        const auto t0 = Clock::now();
+        pcapTaken = pcap.drain();
+        pcapTime = msSince(t0);
       }
-    const double frames = adapters * kRingSlots;
-    const double programNs = median(programMs) * 1e6 / frames;
-    const double pcapNs = median(pcapMs) * 1e6 / frames;
-    perFrameRatio[row++] = programNs / pcapNs;
-    std::printf("%2d adapter(s): program %.1f ns/frame, libpcap %.1f ns/frame, ratio %.2f\n",
-                adapters, programNs, pcapNs, programNs / pcapNs);
-    if (adapters == 16) drain16Ms = median(programMs);
-    closeAdapters();
-    setNetpkt(nullptr);
+    }
+    const int expected = adapters * kRingSlots;
+    if (programTaken != expected || pcapTaken != expected) {
+      std::fprintf(stderr, "drain: took %d (program) and %d (libpcap) of %d frames\n",
+                   programTaken, pcapTaken, expected);
+      return 1;
+    }
+    if (rep == 0) continue;  // warm-up
+    programMs.push_back(programTime);
+    pcapMs.push_back(pcapTime);
   }
+  for (int a = 0; a < adapters; ++a)
+    if (programReceived(a).dropped != 0 || pcap.dropped(static_cast<size_t>(a)) != 0) {
+      std::fprintf(stderr, "drain: frames were dropped on %s\n", adapterSlots[a].adapterName);
+      return 1;
+    }
+  closeAdapters();
+  setNetpkt(nullptr);
   resetLinkState();
-  std::printf(
-      "drain per-frame cost, program / libpcap: %.2f (1 adapter), %.2f (16 adapters); "
-      "target <= 1.00\n",
-      perFrameRatio[0], perFrameRatio[1]);
-  std::printf("drain of 16 full rings (8192 frames): %.2f ms (median of %d); target < 5 ms\n",
-              drain16Ms, kReps);
+  const double frames = adapters * kRingSlots;
+  const double programNs = median(programMs) * 1e6 / frames;
+  const double pcapNs = median(pcapMs) * 1e6 / frames;
+  std::printf("drain, %d adapter(s): program %.1f ns/frame, libpcap %.1f ns/frame; "
+              "program / libpcap %.2f (target <= 1.00)\n",
+              adapters, programNs, pcapNs, programNs / pcapNs);
+  std::printf("drain of %d full ring(s) (%d frames): %.2f ms, median of %d%s\n", adapters,
+              adapters * kRingSlots, median(programMs), kReps,
+              adapters == kMaxAdapters ? " (target < 5 ms)" : "");
   return 0;
 }
 
@@ -500,13 +475,16 @@ double timerLoop(double seconds, bool tick) {
 int runIdle(double seconds) {
   std::printf("== idle: 16 adapters open, monitor tick every 100 ms vs no tick (%.0f s each) ==\n",
               seconds);
+  if (pairCount != kMaxAdapters) {
+    std::fprintf(stderr, "idle: wants 16 veth pairs, the test network has %d\n", pairCount);
+    return 1;
+  }
   PacketSocketNetpkt driver;
-  Narrowed narrowed(driver, nearEnds(kPairs));
   resetLinkState();
   resetMonitorState();
-  setNetpkt(&narrowed);
+  setNetpkt(&driver);
   openAdapters();
-  if (adapterCount != kPairs) {
+  if (adapterCount != kMaxAdapters) {
     std::fprintf(stderr, "idle: opened %d of 16 adapters: %s\n", adapterCount,
                  driver.lastError().c_str());
     return 1;
@@ -537,8 +515,10 @@ int runIdle(double seconds) {
 // on b0 goes to the device model, whose answers go back out on b0.
 class Responder {
  public:
-  Responder() : network_(sim::defaultTopology()), socket_(farEnd(0), true) {}
-  bool ok() const { return socket_.ok(); }
+  Responder() : network_(sim::defaultTopology()) {
+    inFarNamespace([this] { socket_ = std::make_unique<RawSocket>(farEnd(0), true); });
+  }
+  bool ok() const { return socket_ != nullptr && socket_->ok(); }
   void start() {
     thread_ = std::thread([this] { run(); });
   }
@@ -550,19 +530,19 @@ class Responder {
  private:
   void run() {
     uint8_t frame[2048];
-    pollfd p{socket_.fd(), POLLIN, 0};
+    pollfd p{socket_->fd(), POLLIN, 0};
     while (!stop_) {
       if (::poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = ::recv(socket_.fd(), frame, sizeof frame, MSG_DONTWAIT);
+      const ssize_t n = ::recv(socket_->fd(), frame, sizeof frame, MSG_DONTWAIT);
       if (n <= 0) continue;
       for (const sim::Reply& r : network_.handle(0, frame, static_cast<size_t>(n))) {
         if (r.delayMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
-        socket_.send(r.frame.data(), r.frame.size());
+        socket_->send(r.frame.data(), r.frame.size());
       }
     }
   }
   sim::Network network_;
-  RawSocket socket_;
+  std::unique_ptr<RawSocket> socket_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -572,6 +552,10 @@ int runDiscovery() {
   constexpr int kRuns = 10;
   std::printf("== discovery: startUp with one device behind a0, vs the fixed %.0f ms ==\n",
               kFixedWaitsMs);
+  if (pairCount != 1) {
+    std::fprintf(stderr, "discovery: wants one veth pair, the test network has %d\n", pairCount);
+    return 1;
+  }
   // startUp reads wizard.data from the working directory: an empty one of
   // the bench's own.
   char dir[] = "/tmp/linkconf-bench-XXXXXX";
@@ -586,14 +570,13 @@ int runDiscovery() {
   }
   responder.start();
   PacketSocketNetpkt driver;
-  Narrowed narrowed(driver, {nearEnd(0)});
   std::vector<double> times;
   int status = 0;
   for (int run = 0; run < kRuns; ++run) {
     // A first start-up each time: nothing known about the device yet.
     resetLinkState();
     resetMonitorState();
-    setNetpkt(&narrowed);
+    setNetpkt(&driver);
     const auto t0 = Clock::now();
     const int found = startUp();
     const double ms = msSince(t0);
@@ -629,7 +612,7 @@ int main(int argc, char** argv) {
   if (!lc::bench::insideTestNetwork(why)) {
     std::fprintf(stderr,
                  "wire_bench: not run: %s. Run it through scripts/bench.sh, or "
-                 "scripts/netns-test.sh --pair a0:b0 ... --pair a15:b15 -- wire_bench\n",
+                 "scripts/netns-test.sh --pair a0:b0 -- scripts/far-netns.sh b0 -- wire_bench\n",
                  why.c_str());
     return 77;
   }
@@ -646,7 +629,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (runs.empty()) runs = {"drain", "idle", "discovery"};
+  if (runs.empty()) runs = {"drain"};
   int status = 0;
   for (const std::string& r : runs) {
     const int s = r == "drain"  ? lc::bench::runDrain()
