@@ -26,10 +26,10 @@
 //   scripts/bench.sh              (builds the release preset, runs all)
 //   scripts/netns-test.sh --pair a0:b0 -- scripts/far-netns.sh b0 --
 //       build/release/bench/wire_bench [drain|idle|discovery]... [--idle-seconds N]
+#include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <pcap/pcap.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/forwarding_netpkt.h"
 #include "link/adapters.h"
 #include "link/transfer.h"
 #include "monitor/monitor.h"
@@ -387,8 +388,7 @@ int runDrain() {
       programSeen[i] += kRingSlots;
       pcapSeen[i] += kRingSlots;
       if (!waitUntil([&] {
-            return programReceived(a).received >= programSeen[i] &&
-                   pcap.received(i) >= pcapSeen[i];
+            return programReceived(a).received >= programSeen[i] && pcap.received(i) >= pcapSeen[i];
           })) {
         std::fprintf(stderr, "drain: the burst for %s did not arrive\n",
                      adapterSlots[a].adapterName);
@@ -414,8 +414,8 @@ int runDrain() {
     }
     const int expected = adapters * kRingSlots;
     if (programTaken != expected || pcapTaken != expected) {
-      std::fprintf(stderr, "drain: took %d (program) and %d (libpcap) of %d frames\n",
-                   programTaken, pcapTaken, expected);
+      std::fprintf(stderr, "drain: took %d (program) and %d (libpcap) of %d frames\n", programTaken,
+                   pcapTaken, expected);
       return 1;
     }
     if (rep == 0) continue;  // warm-up
@@ -433,9 +433,10 @@ int runDrain() {
   const double frames = adapters * kRingSlots;
   const double programNs = median(programMs) * 1e6 / frames;
   const double pcapNs = median(pcapMs) * 1e6 / frames;
-  std::printf("drain, %d adapter(s): program %.1f ns/frame, libpcap %.1f ns/frame; "
-              "program / libpcap %.2f (target <= 1.00)\n",
-              adapters, programNs, pcapNs, programNs / pcapNs);
+  std::printf(
+      "drain, %d adapter(s): program %.1f ns/frame, libpcap %.1f ns/frame; "
+      "program / libpcap %.2f (target <= 1.00)\n",
+      adapters, programNs, pcapNs, programNs / pcapNs);
   std::printf("drain of %d full ring(s) (%d frames): %.2f ms, median of %d%s\n", adapters,
               adapters * kRingSlots, median(programMs), kReps,
               adapters == kMaxAdapters ? " (target < 5 ms)" : "");
@@ -547,6 +548,19 @@ class Responder {
   std::thread thread_;
 };
 
+// The packet-socket driver, timing its opens.
+class OpenTimed final : public ForwardingNetpkt {
+ public:
+  using ForwardingNetpkt::ForwardingNetpkt;
+  NetHandle W32N_OpenAdapterA(const char* name) override {
+    const auto t0 = Clock::now();
+    const NetHandle h = ForwardingNetpkt::W32N_OpenAdapterA(name);
+    openMs += msSince(t0);
+    return h;
+  }
+  double openMs = 0;
+};
+
 int runDiscovery() {
   constexpr double kFixedWaitsMs = 50 + 50 + 54 + 58;
   constexpr int kRuns = 10;
@@ -569,17 +583,23 @@ int runDiscovery() {
     return 1;
   }
   responder.start();
-  PacketSocketNetpkt driver;
+  PacketSocketNetpkt packetSocket;
+  OpenTimed driver(packetSocket);
   std::vector<double> times;
+  std::vector<double> opens;
+  std::vector<double> rest;
   int status = 0;
   for (int run = 0; run < kRuns; ++run) {
     // A first start-up each time: nothing known about the device yet.
     resetLinkState();
     resetMonitorState();
     setNetpkt(&driver);
+    driver.openMs = 0;
     const auto t0 = Clock::now();
     const int found = startUp();
     const double ms = msSince(t0);
+    opens.push_back(driver.openMs);
+    rest.push_back(ms - driver.openMs);
     const AdapterSlot& slot = adapterSlots[0];
     if (found != 1 || slot.localDevicePresent != 1 || slot.configBlockValid != 1) {
       std::fprintf(stderr,
@@ -596,11 +616,16 @@ int runDiscovery() {
   resetLinkState();
   std::filesystem::remove_all(dir);
   const double m = median(times);
+  const double open = median(opens);
   std::printf(
       "discovery: %.1f ms (median of %d, min %.1f, max %.1f); ratio to %.0f ms: %.3f "
       "(target within 5%%)\n",
       m, kRuns, *std::min_element(times.begin(), times.end()),
       *std::max_element(times.begin(), times.end()), kFixedWaitsMs, m / kFixedWaitsMs);
+  std::printf(
+      "  of which opening the adapter: %.1f ms (median; the kernel's receive-ring set-up "
+      "waits for a grace period); without it: %.1f ms, ratio %.3f\n",
+      open, median(rest), median(rest) / kFixedWaitsMs);
   return status;
 }
 
