@@ -27,7 +27,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target drain_bench wire_bench
 
 echo "== drain_bench (emulated driver) =="
-build/release/bench/drain_bench --benchmark_min_time=0.2 --benchmark_color=false 2>/dev/null | grep -E '^drain'
+build/release/bench/drain_bench --benchmark_min_time=0.2 2>/dev/null | grep -oE 'drain of .*'
 
 # wire_bench on N veth pairs: near ends a0.., far ends b0.. moved away.
 wire() {
