@@ -152,9 +152,15 @@ int EmuNetpkt::W32N_PacketRead(NetHandle handle, uint32_t slot, PacketRecord& re
 int EmuNetpkt::W32N_CancelPacketRead(NetHandle handle, uint32_t, PacketRecord& record) {
   EmuAdapter* a = byHandle(handle);
   if (a == nullptr) return 0;
-  const auto before = a->posted.size();
-  std::erase_if(a->posted, [&](const EmuAdapter::Posted& p) { return p.record == &record; });
-  if (a->posted.size() != before) record.status = kStatusCancelled;
+  // A record is posted at most once (W32N_PacketRead takes it out first), so
+  // the search stops at the match: closing cancels in posting order, and
+  // each cancel then finds its read at the front.
+  const auto it = std::find_if(a->posted.begin(), a->posted.end(),
+                               [&](const EmuAdapter::Posted& p) { return p.record == &record; });
+  if (it != a->posted.end()) {
+    a->posted.erase(it);
+    record.status = kStatusCancelled;
+  }
   return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/packet_socket_netpkt.h"
 
+#include "helper/open_client.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/filter.h>
@@ -82,9 +84,24 @@ std::string systemText(int error) {
   return ::strerror_r(error, buffer, sizeof buffer);
 }
 
+// What the user and the administrator do so that the program can open
+// packet sockets: the helper gets CAP_NET_RAW, the user may run it.
+std::string permissionAdviceFor(const std::string& helper) {
+  return "Raw frames need the CAP_NET_RAW capability, which linkconf gets only through its "
+         "helper " +
+         helper +
+         ". Ask the administrator to enable raw capture (with the linkconf package: sudo mkdir -p "
+         "/etc/linkconf && sudo touch /etc/linkconf/enable-raw-capture && sudo dpkg-reconfigure "
+         "linkconf; otherwise: sudo setcap cap_net_raw+ep " +
+         helper +
+         ") and to add you to the group linkconf (sudo adduser $USER linkconf), then log in "
+         "again.";
+}
+
 }  // namespace
 
 struct PacketSocketNetpkt::Adapter {
+  NetHandle handle = kNoHandle;
   std::string name;
   int ifindex = 0;
   Descriptor socket;  // declared before the ring: the ring is unmapped first
@@ -109,7 +126,13 @@ struct PacketSocketNetpkt::Adapter {
         .store(TP_STATUS_KERNEL, std::memory_order_release);
   }
   void complete(uint32_t slot);
-  void advance();
+  // Takes in what the kernel has filled; on a quiet ring that is one look
+  // at the frame the kernel fills next, kept inline because every poll of
+  // every adapter makes it.
+  void advance() {
+    if ((status(head) & TP_STATUS_USER) != 0) advanceFilled();
+  }
+  void advanceFilled();
 
   tpacket2_hdr* frame(uint32_t slot) const {
     return reinterpret_cast<tpacket2_hdr*>(ring.bytes() + size_t{slot} * kRingFrameSize);
@@ -140,7 +163,7 @@ void PacketSocketNetpkt::Adapter::complete(uint32_t slot) {
 // kernel's (the kernel's own head), at one the program holds from the
 // previous lap (the ring is full; the kernel waits there too), and at one
 // filled while no read was posted on it (W32N_PacketRead goes on from there).
-void PacketSocketNetpkt::Adapter::advance() {
+void PacketSocketNetpkt::Adapter::advanceFilled() {
   for (uint32_t n = 0; n < kRingFrames; ++n) {
     if ((status(head) & TP_STATUS_USER) == 0 || state[head] != SlotState::Posted) return;
     complete(head);
@@ -148,7 +171,9 @@ void PacketSocketNetpkt::Adapter::advance() {
   }
 }
 
-PacketSocketNetpkt::PacketSocketNetpkt() = default;
+PacketSocketNetpkt::PacketSocketNetpkt() : openHelper_(defaultOpenHelperPath()) {}
+PacketSocketNetpkt::PacketSocketNetpkt(std::string openHelper)
+    : openHelper_(std::move(openHelper)) {}
 PacketSocketNetpkt::~PacketSocketNetpkt() = default;
 
 void PacketSocketNetpkt::fail(NetError kind, std::string text) {
@@ -161,21 +186,28 @@ void PacketSocketNetpkt::failCall(const std::string& what, int error) {
                         : error == ENODEV || error == ENXIO ? NetError::NoSuchAdapter
                                                             : NetError::System;
   std::string text = what + ": " + systemText(error);
-  if (kind == NetError::PermissionDenied)
-    text +=
-        " (raw frames need the CAP_NET_RAW capability: sudo setcap cap_net_raw+ep on the "
-        "program)";
+  if (kind == NetError::PermissionDenied) text += ". " + permissionAdviceFor(openHelper_);
   fail(kind, std::move(text));
 }
 
+std::string PacketSocketNetpkt::permissionAdvice() const {
+  return lc::permissionAdviceFor(openHelper_);
+}
+namespace {
+size_t handleSlot(NetHandle handle) {
+  return static_cast<uint32_t>(handle) % 64;
+}
+}  // namespace
+
 PacketSocketNetpkt::Adapter* PacketSocketNetpkt::byHandle(NetHandle handle) {
+  Adapter* cached = byHandleSlot_[handleSlot(handle)];
+  if (cached != nullptr && cached->handle == handle) return cached;
   auto it = adapters_.find(handle);
   return it == adapters_.end() ? nullptr : it->second.get();
 }
 
 const PacketSocketNetpkt::Adapter* PacketSocketNetpkt::byHandle(NetHandle handle) const {
-  auto it = adapters_.find(handle);
-  return it == adapters_.end() ? nullptr : it->second.get();
+  return const_cast<PacketSocketNetpkt*>(this)->byHandle(handle);
 }
 
 int PacketSocketNetpkt::descriptor(NetHandle handle) const {
@@ -301,6 +333,97 @@ int PacketSocketNetpkt::attachFilter(Adapter& a, bool dropAll) {
   return 1;
 }
 
+// Creates the adapter's socket, holding the drop-all filter and bound to
+// the interface for the management ethertype: protocol 0 at creation, so
+// the socket takes no frame before the filter is in place, and bound to one
+// ethertype, so it never sees the host's own outgoing frames. Without
+// CAP_NET_RAW the helper does this part, in the same way.
+bool PacketSocketNetpkt::openBoundSocket(Adapter& a) {
+  const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EPERM || error == EACCES) return openThroughHelper(a, error);
+    failCall("opening a packet socket for " + a.name + " (socket AF_PACKET)", error);
+    return false;
+  }
+  a.socket.reset(fd);
+
+  // Only Ethernet interfaces carry the management frames.
+  ifreq request{};
+  std::memcpy(request.ifr_name, a.name.c_str(), a.name.size());
+  if (::ioctl(fd, SIOCGIFHWADDR, &request) != 0) {
+    failCall("reading the hardware type of " + a.name + " (ioctl SIOCGIFHWADDR)", errno);
+    return false;
+  }
+  if (request.ifr_hwaddr.sa_family != ARPHRD_ETHER) {
+    fail(NetError::NotEthernet, a.name + " is not an Ethernet interface");
+    return false;
+  }
+  if (!attachFilter(a, true)) return false;
+
+  sockaddr_ll address{};
+  address.sll_family = AF_PACKET;
+  address.sll_protocol = networkOrder(kManagementEthertype);
+  address.sll_ifindex = a.ifindex;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    failCall("binding the packet socket to " + a.name + " (bind)", errno);
+    return false;
+  }
+  return true;
+}
+
+// Takes the adapter's socket from the helper, after making sure it is what
+// was asked for: a raw packet socket bound to this interface for the
+// management ethertype.
+bool PacketSocketNetpkt::openThroughHelper(Adapter& a, int ownError) {
+  using open_helper::OpenStatus;
+  const std::string what = "opening a packet socket for " + a.name + ": " + systemText(ownError) +
+                           ", and the helper " + openHelper_ + " could not open it either: ";
+  HelperRun run = runOpenHelper(openHelper_, {a.name});
+  if (run.failure != HelperFailure::None) {
+    fail(NetError::PermissionDenied, what + run.why + ". " + permissionAdviceFor(openHelper_));
+    return false;
+  }
+  HelperAnswer& answer = run.answers.front();
+  switch (answer.reply.status) {
+    case OpenStatus::Opened:
+      break;
+    case OpenStatus::PermissionDenied:
+      fail(NetError::PermissionDenied,
+           what + answer.reply.text + ". " + permissionAdviceFor(openHelper_));
+      return false;
+    case OpenStatus::BadName:
+    case OpenStatus::NoSuchInterface:
+      fail(NetError::NoSuchAdapter, "opening " + a.name + ": " + answer.reply.text);
+      return false;
+    case OpenStatus::NotEthernet:
+      fail(NetError::NotEthernet, answer.reply.text);
+      return false;
+    case OpenStatus::SystemError:
+      fail(NetError::System, "opening " + a.name + " through the helper: " + answer.reply.text);
+      return false;
+  }
+
+  const int fd = answer.socket.get();
+  const auto option = [fd](int name) {
+    int value = -1;
+    socklen_t size = sizeof value;
+    return ::getsockopt(fd, SOL_SOCKET, name, &value, &size) == 0 ? value : -1;
+  };
+  const bool isPacket = option(SO_DOMAIN) == AF_PACKET && option(SO_TYPE) == SOCK_RAW;
+  sockaddr_ll bound{};
+  socklen_t length = sizeof bound;
+  if (!isPacket || ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0 ||
+      bound.sll_ifindex != a.ifindex || bound.sll_protocol != networkOrder(kManagementEthertype)) {
+    fail(NetError::PermissionDenied, what +
+                                         "it handed over a socket that is not the one asked for. " +
+                                         permissionAdviceFor(openHelper_));
+    return false;
+  }
+  a.socket.reset(answer.socket.release());
+  return true;
+}
+
 NetHandle PacketSocketNetpkt::W32N_OpenAdapterA(const char* name) {
   if (name == nullptr || *name == '\0' || std::strlen(name) >= IFNAMSIZ) {
     fail(NetError::NoSuchAdapter, "no network interface has that name");
@@ -316,28 +439,8 @@ NetHandle PacketSocketNetpkt::W32N_OpenAdapterA(const char* name) {
   }
   a->ifindex = static_cast<int>(index);
 
-  // Protocol 0: the socket receives nothing until it is bound, so no frame
-  // reaches the ring before the drop-all filter is in place.
-  const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    failCall("opening a packet socket for " + a->name + " (socket AF_PACKET)", errno);
-    return kNoHandle;
-  }
-  a->socket.reset(fd);
-
-  // Only Ethernet interfaces carry the management frames.
-  ifreq request{};
-  std::memcpy(request.ifr_name, name, std::strlen(name));
-  if (::ioctl(fd, SIOCGIFHWADDR, &request) != 0) {
-    failCall("reading the hardware type of " + a->name + " (ioctl SIOCGIFHWADDR)", errno);
-    return kNoHandle;
-  }
-  if (request.ifr_hwaddr.sa_family != ARPHRD_ETHER) {
-    fail(NetError::NotEthernet, a->name + " is not an Ethernet interface");
-    return kNoHandle;
-  }
-
-  if (!attachFilter(*a, true)) return kNoHandle;
+  if (!openBoundSocket(*a)) return kNoHandle;
+  const int fd = a->socket.get();
 
   const int version = TPACKET_V2;
   if (::setsockopt(fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0) {
@@ -360,18 +463,9 @@ NetHandle PacketSocketNetpkt::W32N_OpenAdapterA(const char* name) {
   }
   a->ring.reset(base, kRingBytes);
 
-  // Bound to one ethertype, the socket does not see the host's own
-  // outgoing frames.
-  sockaddr_ll address{};
-  address.sll_family = AF_PACKET;
-  address.sll_protocol = networkOrder(kManagementEthertype);
-  address.sll_ifindex = a->ifindex;
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    failCall("binding the packet socket to " + a->name + " (bind)", errno);
-    return kNoHandle;
-  }
-
   const NetHandle handle = nextHandle_++;
+  a->handle = handle;
+  byHandleSlot_[handleSlot(handle)] = a.get();
   adapters_.emplace(handle, std::move(a));
   return handle;
 }
@@ -382,6 +476,7 @@ void PacketSocketNetpkt::W32N_CloseAdapter(NetHandle handle) {
   Adapter& a = *it->second;
   for (uint32_t s = 0; s < kRingFrames; ++s)
     if (a.state[s] == SlotState::Posted) a.record[s]->status = kStatusCancelled;
+  if (byHandleSlot_[handleSlot(handle)] == &a) byHandleSlot_[handleSlot(handle)] = nullptr;
   // Closing the socket drops the promiscuous membership and unmaps nothing
   // the program still reads: the records hold copies.
   adapters_.erase(it);

@@ -4,7 +4,11 @@
 //                 hardware type ARPHRD_ETHER), loopback left out, each once,
 //                 in interface-index order; needs no privilege
 //   open          an AF_PACKET raw socket with a receive ring, bound to the
-//                 interface for ethertype 0x887B; needs CAP_NET_RAW
+//                 interface for ethertype 0x887B. Creating the socket needs
+//                 CAP_NET_RAW; a program without it asks the helper
+//                 linkconf-open (helper/open_client.h), which holds that
+//                 capability, to create and bind the socket, and does all
+//                 the rest itself
 //   address       SIOCGIFHWADDR
 //   filter        the classic BPF program attached with SO_ATTACH_FILTER,
 //                 its bytes unchanged (struct sock_filter is code, jt, jf, k:
@@ -41,6 +45,7 @@
 // so a frame the program sends is never received back on its own socket.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,7 +72,10 @@ class PacketSocketNetpkt final : public Netpkt {
   static constexpr uint32_t kRingFrameSize = 2048;
   static constexpr uint32_t kRingBlockSize = 4096;
 
+  // The helper is the one this program was built to run
+  // (defaultOpenHelperPath()), or the one at `openHelper`.
   PacketSocketNetpkt();
+  explicit PacketSocketNetpkt(std::string openHelper);
   ~PacketSocketNetpkt() override;
   PacketSocketNetpkt(const PacketSocketNetpkt&) = delete;
   PacketSocketNetpkt& operator=(const PacketSocketNetpkt&) = delete;
@@ -76,6 +84,11 @@ class PacketSocketNetpkt final : public Netpkt {
   // The text names the interface, the system call and the system's reason.
   NetError lastErrorKind() const { return lastErrorKind_; }
   const std::string& lastError() const { return lastError_; }
+
+  const std::string& openHelper() const { return openHelper_; }
+  // What the user must do to give linkconf raw frames, as a permission
+  // failure explains it.
+  std::string permissionAdvice() const;
 
   // The socket behind an open adapter, or -1 (diagnostics and tests).
   int descriptor(NetHandle adapter) const;
@@ -119,10 +132,17 @@ class PacketSocketNetpkt final : public Netpkt {
   void failCall(const std::string& what, int error);  // from errno
   NetHandle nextEntry(Listing& listing);
   int attachFilter(Adapter& a, bool dropAll);
+  bool openBoundSocket(Adapter& a);
+  bool openThroughHelper(Adapter& a, int ownError);
 
   std::map<NetHandle, Listing> listings_;
   std::map<NetHandle, std::string> entries_;  // entry handle -> interface name
   std::map<NetHandle, std::unique_ptr<Adapter>> adapters_;
+  std::string openHelper_;
+  // The open adapters by handle modulo 64, so that the per-frame calls
+  // find theirs without a walk of the map (checked against the handle;
+  // a clash falls back to the map).
+  std::array<Adapter*, 64> byHandleSlot_{};
   NetHandle nextHandle_ = 1;
   NetError lastErrorKind_ = NetError::None;
   std::string lastError_;

@@ -9,6 +9,7 @@
 #include "store/startup.h"
 #include "ui/advanced_page.h"
 #include "ui/message_box.h"
+#include "ui/program.h"
 #include "ui/templates.h"
 
 namespace lc {
@@ -58,7 +59,13 @@ void DevicePage::resetProgress() {
 }
 
 void DevicePage::startUpFailure() {
-  showErrorMessage(this, kIncompatibleHardware);
+  const std::string access = adapterAccessProblem();
+  if (access.empty()) {
+    showErrorMessage(this, kIncompatibleHardware);
+  } else {
+    const std::string text = std::string(kNoAdapterAccess.text) + "\n\n" + access;
+    showErrorMessage(this, text.c_str(), kNoAdapterAccess.caption);
+  }
   closeAdapters();
   endProgram(0);
 }

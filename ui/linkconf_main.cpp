@@ -5,5 +5,8 @@
 
 int main(int, char** argv) {
   lc::PacketSocketNetpkt driver;
-  return lc::runLinkconf(argv[0], driver);
+  return lc::runLinkconf(argv[0], driver, [&driver]() {
+    return driver.lastErrorKind() == lc::NetError::PermissionDenied ? driver.lastError()
+                                                                    : std::string();
+  });
 }

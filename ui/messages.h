@@ -12,6 +12,12 @@ inline constexpr Message kIncompatibleHardware{
     "Your Powerline hardware is not compatible with the Lumora.\nPlease check your user's manual "
     "for a list of compatable hardware.",
     "Invalid Configuration"};
+// The real program could not open any adapter for want of the privilege to
+// send raw frames; the driver's explanation of what to do follows the text.
+inline constexpr Message kNoAdapterAccess{
+    "linkconf may not send and receive raw network frames on this PC, so it cannot look for "
+    "powerline devices.",
+    "Network Access Needed"};
 inline constexpr Message kInvalidNetworkPassword{
     "The Network Password Entered is Invalid.\nPlease Enter a Valid Network Password",
     "Invalid Password Entry"};

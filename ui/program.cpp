@@ -12,7 +12,19 @@
 
 namespace lc {
 
-int runLinkconf(const char* programName, Netpkt& driver) {
+namespace {
+AdapterAccessProblem accessProblem;
+}  // namespace
+
+void setAdapterAccessProblem(AdapterAccessProblem problem) {
+  accessProblem = std::move(problem);
+}
+
+std::string adapterAccessProblem() {
+  return accessProblem ? accessProblem() : std::string();
+}
+
+int runLinkconf(const char* programName, Netpkt& driver, AdapterAccessProblem problem) {
   InstanceGuard guard;
   const InstanceGuard::Result instance = guard.acquire();
   busy = 1;
@@ -30,6 +42,7 @@ int runLinkconf(const char* programName, Netpkt& driver) {
   QApplication app(argc, argv);
 
   setNetpkt(&driver);
+  setAdapterAccessProblem(std::move(problem));
   QtTimers timers;
   setTimerService(&timers);
   QtWindowHooks hooks;
@@ -41,6 +54,7 @@ int runLinkconf(const char* programName, Netpkt& driver) {
   }
   setWindowHooks(nullptr);
   setTimerService(nullptr);
+  setAdapterAccessProblem({});
   setNetpkt(nullptr);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "link/adapters.h"
+#include "platform/packet_socket_netpkt.h"
 #include "store/config.h"
 #include "ui/advanced_page.h"
 #include "ui/device_page.h"
@@ -152,6 +153,18 @@ int main(int argc, char** argv) {
     window->show();
     QApplication::processEvents();
     ok = save(*window, directory, box.file) && ok;
+  }
+  {
+    // The real program without the privilege to send raw frames, with the
+    // driver's advice as a user sees it after a plain install.
+    PacketSocketNetpkt driver("/usr/libexec/linkconf/linkconf-open");  // as packaged
+    const std::string text = std::string(kNoAdapterAccess.text) +
+                             "\n\nOpening eth0 (socket): Operation not permitted. " +
+                             driver.permissionAdvice();
+    auto window = makeErrorMessage(&sheet, text.c_str(), kNoAdapterAccess.caption);
+    window->show();
+    QApplication::processEvents();
+    ok = save(*window, directory, "message-no-access.png") && ok;
   }
   return ok ? 0 : 1;
 }

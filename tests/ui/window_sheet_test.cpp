@@ -9,6 +9,7 @@
 #include "ui/device_page.h"
 #include "ui/network_page.h"
 #include "ui/qt_timers.h"
+#include "ui/program.h"
 #include "ui/shell.h"
 #include "window_fixture.h"
 
@@ -202,6 +203,30 @@ TEST_F(WindowTest, StartUpWithoutLocalDeviceShowsTheMessageAndEnds) {
   EXPECT_EQ(answerer.messages[0].icon, QMessageBox::Critical);
   EXPECT_EQ(answerer.messages[0].buttons, 1);
   EXPECT_EQ(sim_.driver.adapter(0).handle, kNoHandle);
+}
+
+// Given adapters that could not be opened for want of the privilege to send
+// raw frames, the page should say what to do instead of blaming the
+// hardware, and end the program with code 0.
+TEST_F(WindowTest, StartUpWithoutPrivilegeSaysWhatToDo) {
+  for (size_t i = 0; i < sim_.driver.adapterCount(); ++i) sim_.driver.adapter(i).failOpen = true;
+  setAdapterAccessProblem([] { return std::string("Ask the administrator."); });
+  endedWith = -1;
+  setProgramEnd([](int code) { endedWith = code; });
+  ModalAnswerer answerer;
+  {
+    PropertySheet sheet;
+    sheet.createStartPage();
+  }
+  setProgramEnd(nullptr);
+  setAdapterAccessProblem({});
+  EXPECT_EQ(endedWith, 0);
+  ASSERT_EQ(answerer.messages.size(), 1u);
+  EXPECT_EQ(answerer.messages[0].caption, "Network Access Needed");
+  EXPECT_EQ(answerer.messages[0].text,
+            "linkconf may not send and receive raw network frames on this PC, so it cannot look "
+            "for powerline devices.\n\nAsk the administrator.");
+  EXPECT_EQ(answerer.messages[0].icon, QMessageBox::Critical);
 }
 
 // The program's timers keep firing while a message box or a dialog runs its
