@@ -15,7 +15,9 @@ int32_t selfFrameSeen = 0;
 
 namespace {
 
-bool validAdapter(int adapter) { return adapter >= 0 && adapter < kMaxAdapters; }
+bool validAdapter(int adapter) {
+  return adapter >= 0 && adapter < kMaxAdapters;
+}
 
 // The stored frame length, never more than the record can hold.
 uint32_t storedLength(const PacketRecord& p) {
@@ -61,6 +63,7 @@ struct RingScan {
   bool valid;
   NetHandle handle;
   uint64_t count;                       // the driver's completion count before that poll
+  uint32_t noted;                       // bits set in `completed`
   uint64_t completed[kRingSlots / 64];  // slots found completed and not yet taken
 };
 RingScan ringScans[kMaxAdapters];
@@ -75,7 +78,9 @@ ReceiveSlot* takeSlot(int adapter, uint32_t s) {
 
 }  // namespace
 
-void resetRingScans() { std::memset(ringScans, 0, sizeof ringScans); }
+void resetRingScans() {
+  std::memset(ringScans, 0, sizeof ringScans);
+}
 
 ReceiveSlot* takeCompletedSlot(int adapter) {
   if (!validAdapter(adapter)) return nullptr;
@@ -85,11 +90,14 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   const uint64_t count = driver.completionCount(handle);
 
   if (count != kCompletionsUnknown && scan.valid && scan.handle == handle && scan.count == count) {
-    for (uint32_t w = 0; w < kRingSlots / 64; ++w) {
+    // An adapter with nothing noted costs no more than the count: a drain
+    // of many adapters asks every lower one of them for each frame.
+    for (uint32_t w = 0; scan.noted != 0 && w < kRingSlots / 64; ++w) {
       while (scan.completed[w] != 0) {
         const auto s = static_cast<uint32_t>(
             w * 64 + static_cast<uint32_t>(std::countr_zero(scan.completed[w])));
         scan.completed[w] &= scan.completed[w] - 1;
+        --scan.noted;
         // Reposted without being taken: not completed any more.
         if (receiveRings[adapter][s].packet.status == 0) return takeSlot(adapter, s);
       }
@@ -101,6 +109,7 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   scan.valid = count != kCompletionsUnknown;
   scan.handle = handle;
   scan.count = count;
+  scan.noted = 0;
   std::memset(scan.completed, 0, sizeof scan.completed);
   ReceiveSlot* taken = nullptr;
   for (uint32_t s = 0; s < kRingSlots; ++s) {
@@ -112,6 +121,7 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
       if (!scan.valid) break;  // nothing to note: the next call polls again
     } else {
       scan.completed[s / 64] |= uint64_t{1} << (s % 64);
+      ++scan.noted;
     }
   }
   // A completion the polls brought in moved the count: the next call polls

@@ -101,6 +101,7 @@ std::string permissionAdviceFor(const std::string& helper) {
 }  // namespace
 
 struct PacketSocketNetpkt::Adapter {
+  NetHandle handle = kNoHandle;
   std::string name;
   int ifindex = 0;
   Descriptor socket;  // declared before the ring: the ring is unmapped first
@@ -125,7 +126,13 @@ struct PacketSocketNetpkt::Adapter {
         .store(TP_STATUS_KERNEL, std::memory_order_release);
   }
   void complete(uint32_t slot);
-  void advance();
+  // Takes in what the kernel has filled; on a quiet ring that is one look
+  // at the frame the kernel fills next, kept inline because every poll of
+  // every adapter makes it.
+  void advance() {
+    if ((status(head) & TP_STATUS_USER) != 0) advanceFilled();
+  }
+  void advanceFilled();
 
   tpacket2_hdr* frame(uint32_t slot) const {
     return reinterpret_cast<tpacket2_hdr*>(ring.bytes() + size_t{slot} * kRingFrameSize);
@@ -156,7 +163,7 @@ void PacketSocketNetpkt::Adapter::complete(uint32_t slot) {
 // kernel's (the kernel's own head), at one the program holds from the
 // previous lap (the ring is full; the kernel waits there too), and at one
 // filled while no read was posted on it (W32N_PacketRead goes on from there).
-void PacketSocketNetpkt::Adapter::advance() {
+void PacketSocketNetpkt::Adapter::advanceFilled() {
   for (uint32_t n = 0; n < kRingFrames; ++n) {
     if ((status(head) & TP_STATUS_USER) == 0 || state[head] != SlotState::Posted) return;
     complete(head);
@@ -186,15 +193,21 @@ void PacketSocketNetpkt::failCall(const std::string& what, int error) {
 std::string PacketSocketNetpkt::permissionAdvice() const {
   return lc::permissionAdviceFor(openHelper_);
 }
+namespace {
+size_t handleSlot(NetHandle handle) {
+  return static_cast<uint32_t>(handle) % 64;
+}
+}  // namespace
 
 PacketSocketNetpkt::Adapter* PacketSocketNetpkt::byHandle(NetHandle handle) {
+  Adapter* cached = byHandleSlot_[handleSlot(handle)];
+  if (cached != nullptr && cached->handle == handle) return cached;
   auto it = adapters_.find(handle);
   return it == adapters_.end() ? nullptr : it->second.get();
 }
 
 const PacketSocketNetpkt::Adapter* PacketSocketNetpkt::byHandle(NetHandle handle) const {
-  auto it = adapters_.find(handle);
-  return it == adapters_.end() ? nullptr : it->second.get();
+  return const_cast<PacketSocketNetpkt*>(this)->byHandle(handle);
 }
 
 int PacketSocketNetpkt::descriptor(NetHandle handle) const {
@@ -451,6 +464,8 @@ NetHandle PacketSocketNetpkt::W32N_OpenAdapterA(const char* name) {
   a->ring.reset(base, kRingBytes);
 
   const NetHandle handle = nextHandle_++;
+  a->handle = handle;
+  byHandleSlot_[handleSlot(handle)] = a.get();
   adapters_.emplace(handle, std::move(a));
   return handle;
 }
@@ -461,6 +476,7 @@ void PacketSocketNetpkt::W32N_CloseAdapter(NetHandle handle) {
   Adapter& a = *it->second;
   for (uint32_t s = 0; s < kRingFrames; ++s)
     if (a.state[s] == SlotState::Posted) a.record[s]->status = kStatusCancelled;
+  if (byHandleSlot_[handleSlot(handle)] == &a) byHandleSlot_[handleSlot(handle)] = nullptr;
   // Closing the socket drops the promiscuous membership and unmaps nothing
   // the program still reads: the records hold copies.
   adapters_.erase(it);

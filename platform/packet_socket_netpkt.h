@@ -45,6 +45,7 @@
 // so a frame the program sends is never received back on its own socket.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -138,6 +139,10 @@ class PacketSocketNetpkt final : public Netpkt {
   std::map<NetHandle, std::string> entries_;  // entry handle -> interface name
   std::map<NetHandle, std::unique_ptr<Adapter>> adapters_;
   std::string openHelper_;
+  // The open adapters by handle modulo 64, so that the per-frame calls
+  // find theirs without a walk of the map (checked against the handle;
+  // a clash falls back to the map).
+  std::array<Adapter*, 64> byHandleSlot_{};
   NetHandle nextHandle_ = 1;
   NetError lastErrorKind_ = NetError::None;
   std::string lastError_;

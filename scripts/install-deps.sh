@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-dejavu-extra xvfb libxcb1-dev
-  iproute2 python3
+  fonts-dejavu-extra xvfb xauth libxcb1-dev
+  iproute2 python3 libpcap-dev
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream libcap2-bin man-db
 )

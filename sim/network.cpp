@@ -16,19 +16,15 @@ constexpr size_t kParamReplyLength = 60;
 
 // A reply frame of `length` bytes from `from` to the request's source, with
 // one entry of `type` announcing `dataLength` bytes.
-std::vector<uint8_t> startReply(const MacAddress& from, const FrameReader& request, size_t length,
+std::vector<uint8_t> startReply(const MacAddress& from, const MacAddress& to, size_t length,
                                 uint8_t type, uint8_t dataLength) {
   std::vector<uint8_t> frame(length, 0);
   FrameWriter w(frame.data(), frame.size());
-  w.putHeader(request.mac(6), from);
+  w.putHeader(to, from);
   w.put(14, 1);
   w.put(15, type);
   w.put(16, dataLength);
   return frame;
-}
-
-std::vector<uint8_t> paramReply(const MacAddress& from, const FrameReader& request) {
-  return startReply(from, request, kParamReplyLength, kTypeParamReply, 0);
 }
 
 bool carriesKeyEntries(const FrameReader& f) {
@@ -71,6 +67,10 @@ void appendHex(std::string& out, const uint8_t* bytes, size_t n) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> paramReplyFrame(const MacAddress& from, const MacAddress& to) {
+  return startReply(from, to, kParamReplyLength, kTypeParamReply, 0);
+}
 
 Key passwordKey(const std::string& password) {
   Key key;
@@ -149,7 +149,8 @@ std::string formatDevice(const Station& s) {
 
 Network::Network(const Topology& topology) : stations(topology.stations) {
   for (size_t i = 0; i < topology.adapters.size(); ++i)
-    if (topology.adapters[i].localDevice) setLocalDevice(i, *topology.adapters[i].localDevice);
+    if (topology.adapters[i].localDevice)
+      setLocalDevice(i, *topology.adapters[i].localDevice).faults = topology.adapters[i].faults;
 }
 
 LocalDevice& Network::setLocalDevice(size_t adapter, Station device) {
@@ -230,12 +231,19 @@ void Network::handleTaken(size_t adapter, LocalDevice& device, const FrameReader
   }
 
   std::vector<uint8_t> out;
-  if (request.type() == kTypeNetStats && (request.firstData() & kRequestBit) != 0)
-    answerNetStats(device, request, out);
-  else if (request.type() == kTypeConfigBlockMsg && request.dataLength() == 0x0F)
-    answerConfigBlock(device, request, out);
-  else if (request.type() == kTypeParamRequest)
-    out = paramReply(device.self.mac, request);
+  if (request.type() == kTypeNetStats && (request.firstData() & kRequestBit) != 0) {
+    out = netStatsReply(device, request.mac(6));
+  } else if (request.type() == kTypeConfigBlockMsg && request.dataLength() == 0x0F) {
+    // Selector 0x00 reads the EEPROM copy (unless that fault is set), 0x10
+    // the RAM copy; other selectors go unanswered.
+    const uint8_t selector = request.firstData();
+    if (selector == kSelectEeprom && !device.faults.noEepromReads)
+      out = configBlockReply(device, kSourceEeprom, request.mac(6));
+    else if (selector == kSelectRam)
+      out = configBlockReply(device, kSourceRam, request.mac(6));
+  } else if (request.type() == kTypeParamRequest) {
+    out = paramReplyFrame(device.self.mac, request.mac(6));
+  }
   if (!out.empty()) sendLocalReply(adapter, device, std::move(out), replies);
 
   if (request.type() == kTypeParamRequest && dst == kBroadcastMac)
@@ -290,20 +298,17 @@ void Network::relayTaken(size_t adapter, LocalDevice& device, Station& remote,
     --remote.dropNext;
     return;
   }
-  toHost(adapter, device, paramReply(remote.mac, request),
+  toHost(adapter, device, paramReplyFrame(remote.mac, request.mac(6)),
          device.faults.latencyMs + remote.latencyMs, replies);
 }
 
 // NetStats reply, 204 bytes: 17 the kind (bit 7 clear), 24 + 12k entry k
 // for each station the device reaches (address, rate value little-endian).
 // A PresenceReply-only device answers 60 bytes of type 0x1E instead.
-void Network::answerNetStats(const LocalDevice& device, const FrameReader& request,
-                             std::vector<uint8_t>& out) const {
-  if (device.faults.presenceOnly) {
-    out = startReply(device.self.mac, request, 60, kTypePresenceReply, 1);
-    return;
-  }
-  out = startReply(device.self.mac, request, kNetStatsReplyLength, kTypeNetStats, 0xBB);
+std::vector<uint8_t> Network::netStatsReply(const LocalDevice& device, const MacAddress& to) const {
+  if (device.faults.presenceOnly) return startReply(device.self.mac, to, 60, kTypePresenceReply, 1);
+  std::vector<uint8_t> out =
+      startReply(device.self.mac, to, kNetStatsReplyLength, kTypeNetStats, 0xBB);
   FrameWriter w(out.data(), out.size());
   w.put(17, device.self.kind & 0x7F);
   size_t k = 0;
@@ -315,28 +320,21 @@ void Network::answerNetStats(const LocalDevice& device, const FrameReader& reque
     w.put(at + 6, static_cast<uint8_t>(s.rateValue & 0xFF));
     w.put(at + 7, static_cast<uint8_t>(s.rateValue >> 8));
   }
+  return out;
 }
 
 // ConfigBlockMsg reply, 68 bytes: 16 0x33, 17 block source, 18-67 block.
-void Network::answerConfigBlock(const LocalDevice& device, const FrameReader& request,
-                                std::vector<uint8_t>& out) const {
-  const uint8_t selector = request.firstData();
-  const Block* block = nullptr;
-  uint8_t source = 0;
-  if (selector == kSelectEeprom && !device.faults.noEepromReads) {
-    block = &device.self.eeprom;
-    source = kSourceEeprom;
-  } else if (selector == kSelectRam) {
-    block = &device.self.ram;
-    source = kSourceRam;
-  }
-  if (block == nullptr) return;
-  out = startReply(device.self.mac, request, kConfigBlockReplyLength, kTypeConfigBlockMsg, 0x33);
+std::vector<uint8_t> configBlockReply(const LocalDevice& device, uint8_t source,
+                                      const MacAddress& to) {
+  const Block& block = source == kSourceEeprom ? device.self.eeprom : device.self.ram;
+  std::vector<uint8_t> out =
+      startReply(device.self.mac, to, kConfigBlockReplyLength, kTypeConfigBlockMsg, 0x33);
   FrameWriter w(out.data(), out.size());
   w.put(17, source);
-  w.putBytes(18, block->data(), block->size());
+  w.putBytes(18, block.data(), block.size());
   if (device.faults.blankBlocks)
     for (size_t i = 0; i < 6; ++i) w.put(18 + i, 0);
+  return out;
 }
 
 }  // namespace lc::sim

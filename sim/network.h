@@ -130,6 +130,7 @@ struct SimAdapter {
   std::string name;
   MacAddress hostMac{};
   std::optional<Station> localDevice;
+  LocalDeviceFaults faults{};  // of the local device, if any
 };
 struct Topology {
   std::vector<SimAdapter> adapters;
@@ -174,14 +175,14 @@ class Network {
   // formatDevice for each remote station.
   std::string report() const;
 
+  // The NetStats reply (or PresenceReply) `device` sends to `to`: what it
+  // answers a NetStats request with, also for generators of traffic.
+  std::vector<uint8_t> netStatsReply(const LocalDevice& device, const MacAddress& to) const;
+
   // The remote stations on the wiring.
   std::vector<Station> stations;
 
  private:
-  void answerNetStats(const LocalDevice& device, const FrameReader& request,
-                      std::vector<uint8_t>& out) const;
-  void answerConfigBlock(const LocalDevice& device, const FrameReader& request,
-                         std::vector<uint8_t>& out) const;
   // Applies the fault rules of the local device to one of its replies.
   void sendLocalReply(size_t adapter, LocalDevice& device, std::vector<uint8_t> frame,
                       std::vector<Reply>& replies);
@@ -198,6 +199,13 @@ class Network {
 
   std::vector<std::optional<LocalDevice>> locals_;
 };
+
+// The ParamReply a device sends from `from` to `to`.
+std::vector<uint8_t> paramReplyFrame(const MacAddress& from, const MacAddress& to);
+// The ConfigBlockMsg reply of `device` with block source `source` (1 its
+// EEPROM copy, 2 its RAM copy), blank when the device has that fault.
+std::vector<uint8_t> configBlockReply(const LocalDevice& device, uint8_t source,
+                                      const MacAddress& to);
 
 // The local device `local` reaches `remote` under key select `select`.
 bool reachesUnder(const Station& local, const Station& remote, int select);
