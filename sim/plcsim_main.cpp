@@ -72,16 +72,18 @@ TOPOLOGY FILE
         adapter none
         adapter MAC device-password=PW [network-password=PW] [kind=N]
                 [latency=MS] [drop-every=N] [drop-next=N] [presence-only]
-                [no-eeprom-reads] [blank-blocks] [unplugged]
+                [no-eeprom-reads] [blank-blocks] [unplug-after=N] [unplugged]
         station MAC device-password=PW [network-password=PW] [rate=N]
-                [latency=MS] [drop-next=N] [unplugged]
+                [latency=MS] [drop-next=N] [unplug-after=N] [unplugged]
     MAC is xx:xx:xx:xx:xx:xx, unicast, one device each. Passwords have 4-24
     characters from 0x20 to 0x7F; write "two words" in double quotes (\"
     and \\ inside). network-password defaults to TideLamp, kind (0-127) to
     1, rate (0-65535, the rate value reported in NetStats) to 256. latency
     (ms) delays every answer; drop-every and drop-next lose replies;
     presence-only, no-eeprom-reads and blank-blocks are local-device faults;
-    unplugged starts a device off the mains.
+    unplug-after pulls a device from the mains once it has taken N more
+    frames (a station: frames relayed to it); unplugged starts a device off
+    the mains.
 
 REPORT
     One line per device, local devices first:

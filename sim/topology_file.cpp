@@ -140,11 +140,12 @@ bool TopologyParser::addLine(const std::string& line, const std::string& where) 
 
   // name=value options and bare flags, each name once, only the entry's own.
   static const std::set<std::string> adapterValues = {
-      "device-password", "network-password", "kind", "latency", "drop-every", "drop-next"};
+      "device-password", "network-password", "kind",        "latency",
+      "drop-every",      "drop-next",        "unplug-after"};
   static const std::set<std::string> adapterFlags = {"presence-only", "no-eeprom-reads",
                                                      "blank-blocks", "unplugged"};
-  static const std::set<std::string> stationValues = {"device-password", "network-password", "rate",
-                                                      "latency", "drop-next"};
+  static const std::set<std::string> stationValues = {
+      "device-password", "network-password", "rate", "latency", "drop-next", "unplug-after"};
   static const std::set<std::string> stationFlags = {"unplugged"};
   const auto& valueNames = isAdapter ? adapterValues : stationValues;
   const auto& flagNames = isAdapter ? adapterFlags : stationFlags;
@@ -195,6 +196,8 @@ bool TopologyParser::addLine(const std::string& line, const std::string& where) 
     return false;
   Station station = makeStation(*mac, devicePassword, networkPassword);
   station.plugged = options.flags.count("unplugged") == 0;
+  if (!number("unplug-after", std::numeric_limits<uint32_t>::max(), station.unplugAfter))
+    return false;
   constexpr unsigned long kMaxLatency = 60000;
 
   if (isAdapter) {

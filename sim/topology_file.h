@@ -6,10 +6,10 @@
 //
 //   adapter none
 //   adapter MAC device-password=PW [network-password=PW] [kind=N]
-//           [latency=MS] [drop-every=N] [drop-next=N]
+//           [latency=MS] [drop-every=N] [drop-next=N] [unplug-after=N]
 //           [presence-only] [no-eeprom-reads] [blank-blocks] [unplugged]
 //   station MAC device-password=PW [network-password=PW] [rate=N]
-//           [latency=MS] [drop-next=N] [unplugged]
+//           [latency=MS] [drop-next=N] [unplug-after=N] [unplugged]
 //
 // `adapter` lines give the host adapters in order (plcsim's first
 // --interface is the first adapter line): `none` is an adapter with nothing
@@ -30,6 +30,10 @@
 //   presence-only     the local device answers NetStats with a PresenceReply
 //   no-eeprom-reads   the local device ignores EEPROM block reads
 //   blank-blocks      the first six bytes of the blocks it sends are zero
+//   unplug-after      the device is pulled from the mains after it took N
+//                     more frames (a local device: every management frame
+//                     from its adapter; a station: every frame relayed to
+//                     it), in the middle of whatever the program was doing
 //   unplugged         the device starts off the mains
 //
 // Passwords follow the program's rules: 4 to 24 characters from 0x20 to

@@ -44,6 +44,7 @@
 #include "store/config.h"
 #include "store/startup.h"
 #include "store_fixtures.h"
+#include "test_network_guard.h"
 
 namespace lc::test {
 namespace {
@@ -393,36 +394,6 @@ TEST(PlcsimProgramTest, SignalsPrintTheReportAndEndCleanly) {
     EXPECT_EQ(run.out.substr(0, 8), "local 0 ");
     unlink(report.c_str());
   }
-}
-
-// Refuses to run anywhere but in the host-side namespace plc-test-net.sh
-// made, holding a0 and a1 only: the tests send raw frames.
-bool insideTestNetwork(std::string& why) {
-  const char* ns = std::getenv("LINKCONF_TEST_NETNS");
-  struct stat self {
-  }, made{};
-  std::set<std::string> names;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) == 0) {
-    for (ifaddrs* i = list; i != nullptr; i = i->ifa_next)
-      if ((i->ifa_flags & IFF_LOOPBACK) == 0) names.insert(i->ifa_name);
-    freeifaddrs(list);
-  }
-  if (ns == nullptr || std::string(ns).rfind("linkconf-test-", 0) != 0 ||
-      std::strchr(ns, '/') != nullptr) {
-    why = "LINKCONF_TEST_NETNS does not name a test namespace";
-  } else if (stat("/proc/self/ns/net", &self) != 0 ||
-             stat(("/run/netns/" + std::string(ns)).c_str(), &made) != 0 ||
-             self.st_ino != made.st_ino || self.st_dev != made.st_dev) {
-    why = "this is not the namespace the script made";
-  } else if (names != std::set<std::string>{"a0", "a1"}) {
-    why = "the namespace does not hold exactly a0 and a1";
-  } else if (std::getenv("PLCSIM_REPORT") == nullptr) {
-    why = "PLCSIM_REPORT is not set";
-  } else {
-    return true;
-  }
-  return false;
 }
 
 }  // namespace

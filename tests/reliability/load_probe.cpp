@@ -9,7 +9,8 @@
 // for SECONDS:
 //   - frames taken from the receive rings per second (every taken frame
 //     is posted again, so the driver's posted reads are counted);
-//   - the intervals between monitor ticks (p50, p99, max);
+//   - the intervals between monitor ticks (p50, p99, max), leaving out
+//     those a Set Local held up;
 //   - the resident set size at the start and at the end;
 //   - how long a click queued on the Device page's Connect button waits
 //     before the page handles it (one every 250 ms);
@@ -46,6 +47,7 @@
 #include "protocol/keys.h"
 #include "store/config.h"
 #include "store/startup.h"
+#include "test_network_guard.h"
 #include "ui/controls.h"
 #include "ui/qt_timers.h"
 #include "ui/shell.h"
@@ -173,6 +175,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int seconds = std::atoi(argv[1]);
+  // It opens every interface it sees and answers what arrives: only ever
+  // inside the test network.
+  std::string why;
+  if (!test::insideTestNetwork(why)) {
+    std::fprintf(stderr, "load_probe: not run: %s (run scripts/load-test.sh)\n", why.c_str());
+    return 2;
+  }
   if (argc > 2 && chdir(argv[2]) != 0) {
     std::perror(argv[2]);
     return 2;
@@ -232,6 +241,10 @@ int main(int argc, char** argv) {
   long rssStart = 0;
   SteadyClock::time_point measureStart;
   int setLocals = 0;
+  struct Span {
+    SteadyClock::time_point begin, end;
+  };
+  std::vector<Span> setLocalSpans;
   std::string lastPassword;
 
   QTimer driverTimer;
@@ -241,7 +254,14 @@ int main(int argc, char** argv) {
     if (driverTicks % (kSetLocalEveryMs / kClickEveryMs) == 0) {
       lastPassword = "LoadTest-" + std::to_string(++setLocals);
       securityEdit->setText(QString::fromStdString(lastPassword));
-      QMetaObject::invokeMethod(setLocalButton, "click", Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &app,
+          [&] {
+            const auto begin = SteadyClock::now();
+            setLocalButton->click();
+            setLocalSpans.push_back({begin, SteadyClock::now()});
+          },
+          Qt::QueuedConnection);
       return;
     }
     if (clickPending) return;  // still waiting: counted as lost at the end
@@ -268,9 +288,23 @@ int main(int argc, char** argv) {
   const double elapsedS = msSince(measureStart, SteadyClock::now()) / 1000.0;
   const uint64_t frames = driver.reads - readsAtStart;
   const long rssEnd = rssKiB();
+  // A Set Local holds the window thread by design (its read-back waits up
+  // to 1.6 s for the device): the intervals it fell into are left out of
+  // the tick figures and reported as its duration.
   std::vector<double> intervals;
-  for (size_t i = 1; i < timers.ticks.size(); ++i)
-    intervals.push_back(msSince(timers.ticks[i - 1], timers.ticks[i]));
+  size_t heldBySetLocal = 0;
+  for (size_t i = 1; i < timers.ticks.size(); ++i) {
+    const bool held = std::any_of(setLocalSpans.begin(), setLocalSpans.end(), [&](const Span& sp) {
+      return sp.begin < timers.ticks[i] && sp.end > timers.ticks[i - 1];
+    });
+    if (held)
+      ++heldBySetLocal;
+    else
+      intervals.push_back(msSince(timers.ticks[i - 1], timers.ticks[i]));
+  }
+  double setLocalMax = 0.0;
+  for (const Span& sp : setLocalSpans)
+    setLocalMax = std::max(setLocalMax, msSince(sp.begin, sp.end));
 
   // What Set Local saved, read back from the file.
   const std::string inMemory = storedPassword(configRecords[currentAdapter].networkPassword);
@@ -296,10 +330,12 @@ int main(int argc, char** argv) {
   std::printf("seconds measured        %.1f\n", elapsedS);
   std::printf("frames/s taken          %.0f\n", static_cast<double>(frames) / elapsedS);
   std::printf("ticks                   %zu\n", timers.ticks.size());
-  std::printf("tick interval ms        p50 %.1f  p99 %.1f  max %.1f\n", tickP50, tickP99, tickMax);
+  std::printf("tick interval ms        p50 %.1f  p99 %.1f  max %.1f  (%zu held by a Set Local)\n",
+              tickP50, tickP99, tickMax, heldBySetLocal);
   std::printf("RSS KiB                 start %ld  end %ld\n", rssStart, rssEnd);
   std::printf("queued clicks           %zu of %d handled, wait ms p99 %.1f max %.1f\n",
               clickWaits.size(), clicksPosted, clickP99, clickMax);
+  std::printf("Set Local longest ms    %.1f\n", setLocalMax);
   std::printf("Set Local saves         %d, last \"%s\"; file \"%s\"; device key %s\n", setLocals,
               lastPassword.c_str(), inFile.c_str(),
               deviceKey == hexKey(lastPassword) ? "matches" : "DIFFERS");

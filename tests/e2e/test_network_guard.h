@@ -1,0 +1,49 @@
+// Programs that send raw frames in the end-to-end and load tests run only
+// inside the test network scripts/plc-test-net.sh made: never on the
+// machine's own interfaces.
+#pragma once
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace lc::test {
+
+// True when this process runs in the host-side namespace the script made
+// (LINKCONF_TEST_NETNS names it, and it is this process's namespace),
+// which holds exactly a0 and a1, with plcsim's report at hand. Otherwise
+// false, and `why` says what is missing.
+inline bool insideTestNetwork(std::string& why) {
+  const char* ns = std::getenv("LINKCONF_TEST_NETNS");
+  struct stat self {
+  }, made{};
+  std::set<std::string> names;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) == 0) {
+    for (ifaddrs* i = list; i != nullptr; i = i->ifa_next)
+      if ((i->ifa_flags & IFF_LOOPBACK) == 0) names.insert(i->ifa_name);
+    freeifaddrs(list);
+  }
+  if (ns == nullptr || std::string(ns).rfind("linkconf-test-", 0) != 0 ||
+      std::strchr(ns, '/') != nullptr) {
+    why = "LINKCONF_TEST_NETNS does not name a test namespace";
+  } else if (stat("/proc/self/ns/net", &self) != 0 ||
+             stat(("/run/netns/" + std::string(ns)).c_str(), &made) != 0 ||
+             self.st_ino != made.st_ino || self.st_dev != made.st_dev) {
+    why = "this is not the namespace the script made";
+  } else if (names != std::set<std::string>{"a0", "a1"}) {
+    why = "the namespace does not hold exactly a0 and a1";
+  } else if (std::getenv("PLCSIM_REPORT") == nullptr) {
+    why = "PLCSIM_REPORT is not set";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace lc::test
