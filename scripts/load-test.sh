@@ -43,6 +43,10 @@ trap 'rm -rf "$work"' EXIT
 # Qt wants a private runtime directory; wizard.data and plc.log go to work.
 mkdir -m 700 "$work/runtime" "$work/cwd"
 
+# A sanitizer build keeps freed memory in quarantine (256 MB by default),
+# which would show as growth; keep it small so the RSS figures mean the same.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1"
+
 echo "load-test: $seconds s, plcsim flooding $rate frames/s"
 "$here/plc-test-net.sh" --plcsim "$plcsim" --plcsim-arg --flood --plcsim-arg "$rate" -- \
   env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
