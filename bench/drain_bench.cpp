@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/forwarding_netpkt.h"
+#include "platform/forwarding_netpkt.h"
 #include "link/adapters.h"
 #include "link/transfer.h"
 #include "platform/clock.h"
@@ -25,7 +25,7 @@ namespace lc {
 namespace {
 
 // The emulated driver without its completion count.
-class SlotBySlot final : public bench::ForwardingNetpkt {
+class SlotBySlot final : public ForwardingNetpkt {
  public:
   using ForwardingNetpkt::ForwardingNetpkt;
   uint64_t completionCount(NetHandle) override { return kCompletionsUnknown; }

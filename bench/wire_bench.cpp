@@ -52,7 +52,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/forwarding_netpkt.h"
+#include "platform/forwarding_netpkt.h"
 #include "link/adapters.h"
 #include "link/transfer.h"
 #include "monitor/monitor.h"

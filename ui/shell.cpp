@@ -64,7 +64,11 @@ void handleSheetReset() {
 }
 
 void endProgram(int code) {
-  if (programEnd) programEnd(code);
+  // A test that replaced the end watches it instead of ending.
+  if (programEnd) {
+    programEnd(code);
+    return;
+  }
   // The files are closed after every load, save and log write, so nothing
   // is left to flush but standard output.
   std::fflush(nullptr);

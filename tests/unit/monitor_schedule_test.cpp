@@ -3,6 +3,7 @@
 
 #include "monitor/stations.h"
 #include "monitor_fixtures.h"
+#include "platform/forwarding_netpkt.h"
 
 namespace lc::test {
 namespace {
@@ -190,46 +191,25 @@ TEST_F(MonitorScheduleTest, ParamReplyOnAnotherAdapterGoesToTheCurrentTable) {
 
 // A driver whose adapter 0 receives a new ParamReply every time the program
 // looks at a read: the rings never run dry.
-class FloodingNetpkt final : public Netpkt {
+class FloodingNetpkt final : public ForwardingNetpkt {
  public:
   // Each frame that arrives costs `msPerFrame` of the clock.
   FloodingNetpkt(EmuNetpkt& inner, Frame flood, VirtualClock& clock, uint32_t msPerFrame = 0)
-      : inner_(inner), flood_(std::move(flood)), clock_(clock), msPerFrame_(msPerFrame) {}
-  NetHandle enumStart() override { return inner_.enumStart(); }
-  NetHandle enumFirst(NetHandle l) override { return inner_.enumFirst(l); }
-  NetHandle enumNext(NetHandle l) override { return inner_.enumNext(l); }
-  uint32_t enumName(NetHandle e, char* b, int32_t* s) override { return inner_.enumName(e, b, s); }
-  void enumRelease(NetHandle e) override { inner_.enumRelease(e); }
-  void enumEnd(NetHandle l) override { inner_.enumEnd(l); }
-  NetHandle W32N_OpenAdapterA(const char* n) override { return inner_.W32N_OpenAdapterA(n); }
-  void W32N_CloseAdapter(NetHandle a) override { inner_.W32N_CloseAdapter(a); }
-  uint32_t W32N_MakeNdisRequest(NetHandle a, NdisRequest& r) override {
-    return inner_.W32N_MakeNdisRequest(a, r);
-  }
-  int W32N_SetBPFProgram(NetHandle a, const uint8_t* p, uint32_t l) override {
-    return inner_.W32N_SetBPFProgram(a, p, l);
-  }
-  int W32N_PacketSend(NetHandle a, const uint8_t* f, uint32_t l, uint32_t* b,
-                      SendOverlapped& o) override {
-    return inner_.W32N_PacketSend(a, f, l, b, o);
-  }
-  WaitResult waitForSend(SendOverlapped& o, uint32_t ms) override {
-    return inner_.waitForSend(o, ms);
-  }
-  int W32N_PacketRead(NetHandle a, uint32_t s, PacketRecord& r) override {
-    return inner_.W32N_PacketRead(a, s, r);
-  }
-  int W32N_CancelPacketRead(NetHandle a, uint32_t s, PacketRecord& r) override {
-    return inner_.W32N_CancelPacketRead(a, s, r);
-  }
+      : ForwardingNetpkt(inner),
+        emu_(inner),
+        flood_(std::move(flood)),
+        clock_(clock),
+        msPerFrame_(msPerFrame) {}
   void pollRead(NetHandle a, uint32_t s, PacketRecord& r) override {
-    inner_.receive(0, flood_);
+    emu_.receive(0, flood_);
     clock_.advance(msPerFrame_);
-    inner_.pollRead(a, s, r);
+    emu_.pollRead(a, s, r);
   }
+  // Frames arrive at every poll, so the program must poll slot by slot.
+  uint64_t completionCount(NetHandle) override { return kCompletionsUnknown; }
 
  private:
-  EmuNetpkt& inner_;
+  EmuNetpkt& emu_;
   Frame flood_;
   VirtualClock& clock_;
   uint32_t msPerFrame_;

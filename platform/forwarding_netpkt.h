@@ -1,10 +1,11 @@
-// A packet driver that hands every call to another one, for benchmarks that
-// change or watch one part of a driver and keep the rest as it is.
+// A packet driver that hands every call to another one, for tests and
+// benchmarks that change or watch one part of a driver and keep the rest as
+// it is.
 #pragma once
 
 #include "platform/netpkt.h"
 
-namespace lc::bench {
+namespace lc {
 
 class ForwardingNetpkt : public Netpkt {
  public:
@@ -39,8 +40,8 @@ class ForwardingNetpkt : public Netpkt {
   void pollRead(NetHandle a, uint32_t s, PacketRecord& r) override { inner_.pollRead(a, s, r); }
   uint64_t completionCount(NetHandle a) override { return inner_.completionCount(a); }
 
- private:
+ protected:
   Netpkt& inner_;
 };
 
-}  // namespace lc::bench
+}  // namespace lc
