@@ -43,6 +43,7 @@
 
 #include "link/adapters.h"
 #include "monitor/monitor.h"
+#include "platform/forwarding_netpkt.h"
 #include "platform/packet_socket_netpkt.h"
 #include "protocol/keys.h"
 #include "store/config.h"
@@ -86,44 +87,14 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // The packet-socket driver, counting the reads the program posts.
-class CountingNetpkt final : public Netpkt {
+class CountingNetpkt final : public ForwardingNetpkt {
  public:
-  explicit CountingNetpkt(Netpkt& inner) : inner_(inner) {}
+  using ForwardingNetpkt::ForwardingNetpkt;
   uint64_t reads = 0;
-
-  NetHandle enumStart() override { return inner_.enumStart(); }
-  NetHandle enumFirst(NetHandle l) override { return inner_.enumFirst(l); }
-  NetHandle enumNext(NetHandle l) override { return inner_.enumNext(l); }
-  uint32_t enumName(NetHandle e, char* b, int32_t* s) override { return inner_.enumName(e, b, s); }
-  void enumRelease(NetHandle e) override { inner_.enumRelease(e); }
-  void enumEnd(NetHandle l) override { inner_.enumEnd(l); }
-  NetHandle W32N_OpenAdapterA(const char* n) override { return inner_.W32N_OpenAdapterA(n); }
-  void W32N_CloseAdapter(NetHandle a) override { inner_.W32N_CloseAdapter(a); }
-  uint32_t W32N_MakeNdisRequest(NetHandle a, NdisRequest& r) override {
-    return inner_.W32N_MakeNdisRequest(a, r);
-  }
-  int W32N_SetBPFProgram(NetHandle a, const uint8_t* p, uint32_t n) override {
-    return inner_.W32N_SetBPFProgram(a, p, n);
-  }
-  int W32N_PacketSend(NetHandle a, const uint8_t* f, uint32_t n, uint32_t* sent,
-                      SendOverlapped& o) override {
-    return inner_.W32N_PacketSend(a, f, n, sent, o);
-  }
-  WaitResult waitForSend(SendOverlapped& o, uint32_t ms) override {
-    return inner_.waitForSend(o, ms);
-  }
   int W32N_PacketRead(NetHandle a, uint32_t s, PacketRecord& r) override {
     ++reads;
-    return inner_.W32N_PacketRead(a, s, r);
+    return ForwardingNetpkt::W32N_PacketRead(a, s, r);
   }
-  int W32N_CancelPacketRead(NetHandle a, uint32_t s, PacketRecord& r) override {
-    return inner_.W32N_CancelPacketRead(a, s, r);
-  }
-  void pollRead(NetHandle a, uint32_t s, PacketRecord& r) override { inner_.pollRead(a, s, r); }
-  uint64_t completionCount(NetHandle a) override { return inner_.completionCount(a); }
-
- private:
-  Netpkt& inner_;
 };
 
 // Qt timers, noting when each call of a repeating timer (the monitor tick)
