@@ -103,9 +103,9 @@ void ListView::selectAndFocusRow(int row) {
 
 namespace {
 
-QWidget* makeControl(QWidget* page, const ControlSpec& spec) {
-  const QString text = QString::fromLatin1(spec.text ? spec.text : "");
-  switch (spec.kind) {
+QWidget* makeControl(QWidget* page, const ControlTemplate& control) {
+  const QString text = QString::fromLatin1(control.text ? control.text : "");
+  switch (control.kind) {
     case ControlKind::PushButton:
       return new QPushButton(text, page);
     case ControlKind::StaticText: {
@@ -117,13 +117,13 @@ QWidget* makeControl(QWidget* page, const ControlSpec& spec) {
     }
     case ControlKind::EditBox: {
       auto* edit = new QLineEdit(text, page);
-      edit->setReadOnly((spec.style & kReadOnly) != 0);
+      edit->setReadOnly((control.style & kReadOnly) != 0);
       return edit;
     }
     case ControlKind::GroupBox:
       return new QGroupBox(text, page);
     case ControlKind::ListView:
-      return new ListView(page, spec.style);
+      return new ListView(page, control.style);
     case ControlKind::ProgressBar:
       return new ProgressBar(page);
   }
@@ -157,14 +157,14 @@ void buildTemplate(QWidget* page, const DialogTemplate& dialog) {
   page->setFixedSize(dialogSize(base, dialog.width, dialog.height));
   page->setWindowTitle(QString::fromLatin1(dialog.caption));
   std::vector<QWidget*> frames;
-  for (const ControlSpec& spec : dialog.controls) {
-    QWidget* widget = makeControl(page, spec);
-    if (spec.id) widget->setObjectName(QString::fromLatin1(spec.id));
-    QRect rect = dialogRect(base, spec.x, spec.y, spec.w, spec.h);
-    if (spec.kind == ControlKind::StaticText)
+  for (const ControlTemplate& control : dialog.controls) {
+    QWidget* widget = makeControl(page, control);
+    if (control.id) widget->setObjectName(QString::fromLatin1(control.id));
+    QRect rect = dialogRect(base, control.x, control.y, control.w, control.h);
+    if (control.kind == ControlKind::StaticText)
       rect = fitText(static_cast<QLabel*>(widget), rect, page);
     widget->setGeometry(rect);
-    if (spec.kind == ControlKind::GroupBox) frames.push_back(widget);
+    if (control.kind == ControlKind::GroupBox) frames.push_back(widget);
   }
   // A group box only draws a frame; kept at the bottom it never takes the
   // clicks meant for the controls inside it.

@@ -27,7 +27,7 @@ enum ControlStyle : unsigned {
   kSortDescending = 1u << 2,   // list view: rows kept in descending order of their text
 };
 
-struct ControlSpec {
+struct ControlTemplate {
   ControlKind kind;
   const char* id;  // object name; nullptr for controls without an id
   const char* text;
@@ -39,7 +39,7 @@ struct DialogTemplate {
   int number;           // the template's number, e.g. 115
   const char* caption;  // tab caption or window title
   int width, height;    // dialog units
-  std::span<const ControlSpec> controls;
+  std::span<const ControlTemplate> controls;
 };
 
 // A progress bar with the window system's step semantics: a step that passes

@@ -6,7 +6,7 @@ namespace {
 
 using K = ControlKind;
 
-constexpr ControlSpec kDeviceControls[] = {
+constexpr ControlTemplate kDeviceControls[] = {
     {K::ListView, "1061", nullptr, 59, 87, 169, 58, kSingleSelection},
     {K::PushButton, "1067", "Connect", 181, 157, 50, 14, kStyleNone},
     {K::StaticText, nullptr,
@@ -21,14 +21,14 @@ constexpr ControlSpec kDeviceControls[] = {
     {K::PushButton, "1068", "Refresh", 125, 157, 50, 14, kStyleNone},
 };
 
-constexpr ControlSpec kNetworkControls[] = {
+constexpr ControlTemplate kNetworkControls[] = {
     {K::StaticText, nullptr, "The following devices are located on your powerline network.", 80, 10,
      134, 20, kStyleNone},
     {K::ListView, "1061", nullptr, 80, 37, 135, 144, kSortDescending},
     {K::PushButton, "1062", "Scan Powerline Network", 99, 186, 97, 14, kStyleNone},
 };
 
-constexpr ControlSpec kSecurityControls[] = {
+constexpr ControlTemplate kSecurityControls[] = {
     {K::StaticText, nullptr,
      "Note that you will need to setup each device on your powerline network with the same "
      "Network Password. ",
@@ -43,7 +43,7 @@ constexpr ControlSpec kSecurityControls[] = {
     {K::PushButton, "1080", "Set Local", 95, 145, 39, 14, kStyleNone},
 };
 
-constexpr ControlSpec kAdvancedControls[] = {
+constexpr ControlTemplate kAdvancedControls[] = {
     {K::PushButton, "1082", "Add", 200, 124, 40, 14, kStyleNone},
     {K::EditBox, "1030", "", 170, 51, 102, 14, kStyleNone},
     {K::EditBox, "1013", "", 170, 103, 102, 14, kStyleNone},
@@ -55,7 +55,7 @@ constexpr ControlSpec kAdvancedControls[] = {
     {K::GroupBox, nullptr, "Network Password", 161, 38, 126, 42, kStyleNone},
 };
 
-constexpr ControlSpec kAboutControls[] = {
+constexpr ControlTemplate kAboutControls[] = {
     {K::GroupBox, nullptr, "Version", 49, 82, 192, 40, kStyleNone},
     {K::StaticText, nullptr, "Version:", 58, 101, 33, 11, kStyleNone},
     {K::StaticText, nullptr, "v.3.0.9.3", 94, 101, 33, 8, kStyleNone},
@@ -63,7 +63,7 @@ constexpr ControlSpec kAboutControls[] = {
     {K::StaticText, nullptr, "Lumora", 49, 66, 165, 8, kStyleNone},
 };
 
-constexpr ControlSpec kScanControls[] = {
+constexpr ControlTemplate kScanControls[] = {
     {K::ProgressBar, "1018", nullptr, 16, 47, 157, 11, kStyleNone},
     {K::StaticText, nullptr, "Scanning your powerline network, please wait...", 16, 37, 154, 8,
      kStyleNone},
