@@ -30,6 +30,7 @@
 #include "link/adapters.h"
 #include "link/transfer.h"
 #include "platform/packet_socket_netpkt.h"
+#include "test_network_guard.h"
 
 namespace lc::test {
 namespace {
@@ -220,40 +221,13 @@ TEST_F(HelperE2eTest, TheHelperOpensOnlyEthernetInterfacesAndNothingWaitsOnTheSo
   EXPECT_EQ(errno, EAGAIN);
 }
 
-// Refuses to run anywhere but inside the namespace netns-test.sh made
-// (ip netns add mounts it at /run/netns/NAME), holding a0 and b0 only.
-bool insideTestNetwork(std::string& why) {
-  const char* ns = std::getenv("LINKCONF_TEST_NETNS");
-  struct stat self {
-  }, made{};
-  std::set<std::string> names;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) == 0) {
-    for (ifaddrs* i = list; i != nullptr; i = i->ifa_next)
-      if ((i->ifa_flags & IFF_LOOPBACK) == 0) names.insert(i->ifa_name);
-    freeifaddrs(list);
-  }
-  if (ns == nullptr || std::string(ns).rfind("linkconf-test-", 0) != 0 ||
-      std::strchr(ns, '/') != nullptr)
-    why = "LINKCONF_TEST_NETNS does not name a test namespace";
-  else if (stat("/proc/self/ns/net", &self) != 0 ||
-           stat(("/run/netns/" + std::string(ns)).c_str(), &made) != 0 ||
-           self.st_ino != made.st_ino || self.st_dev != made.st_dev)
-    why = "this is not the namespace the script made";
-  else if (names != std::set<std::string>{"a0", "b0"})
-    why = "the namespace does not hold exactly a0 and b0";
-  else
-    return true;
-  return false;
-}
-
 }  // namespace
 }  // namespace lc::test
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   std::string why;
-  if (!lc::test::insideTestNetwork(why)) {
+  if (!lc::test::insideTestNamespace({"a0", "b0"}, why)) {
     std::fprintf(stderr,
                  "e2e_helper_tests: not run: %s. Run it through scripts/netns-test.sh --pair a0:b0 "
                  "-- e2e_helper_tests\n",

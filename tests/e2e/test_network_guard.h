@@ -14,11 +14,12 @@
 
 namespace lc::test {
 
-// True when this process runs in the host-side namespace the script made
-// (LINKCONF_TEST_NETNS names it, and it is this process's namespace),
-// which holds exactly a0 and a1, with plcsim's report at hand. Otherwise
-// false, and `why` says what is missing.
-inline bool insideTestNetwork(std::string& why) {
+// True when this process runs in the namespace a test network script made
+// (LINKCONF_TEST_NETNS names it; `ip netns add` mounts it at
+// /run/netns/NAME and it is this process's namespace) and that namespace
+// holds exactly `interfaces` besides loopback. Otherwise false, and `why`
+// says what is missing.
+inline bool insideTestNamespace(const std::set<std::string>& interfaces, std::string& why) {
   const char* ns = std::getenv("LINKCONF_TEST_NETNS");
   struct stat self {
   }, made{};
@@ -36,13 +37,21 @@ inline bool insideTestNetwork(std::string& why) {
              stat(("/run/netns/" + std::string(ns)).c_str(), &made) != 0 ||
              self.st_ino != made.st_ino || self.st_dev != made.st_dev) {
     why = "this is not the namespace the script made";
-  } else if (names != std::set<std::string>{"a0", "a1"}) {
-    why = "the namespace does not hold exactly a0 and a1";
-  } else if (std::getenv("PLCSIM_REPORT") == nullptr) {
-    why = "PLCSIM_REPORT is not set";
+  } else if (names != interfaces) {
+    why = "the namespace does not hold exactly";
+    for (const std::string& name : interfaces) why += " " + name;
   } else {
     return true;
   }
+  return false;
+}
+
+// The program's side of the network plc-test-net.sh made: a0 and a1, with
+// plcsim's report at hand.
+inline bool insideTestNetwork(std::string& why) {
+  if (!insideTestNamespace({"a0", "a1"}, why)) return false;
+  if (std::getenv("PLCSIM_REPORT") != nullptr) return true;
+  why = "PLCSIM_REPORT is not set";
   return false;
 }
 

@@ -29,6 +29,7 @@
 #include "link/adapters.h"
 #include "link/transfer.h"
 #include "platform/packet_socket_netpkt.h"
+#include "test_network_guard.h"
 
 namespace lc::test {
 namespace {
@@ -38,17 +39,6 @@ constexpr uint16_t kMarkerEthertype = 0x88B5;  // local experimental: the tests'
 
 uint16_t networkOrder(uint16_t v) {
   return static_cast<uint16_t>((v << 8) | (v >> 8));
-}
-
-// The non-loopback interfaces of the current namespace.
-std::set<std::string> interfaceNames() {
-  std::set<std::string> names;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return names;
-  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next)
-    if ((i->ifa_flags & IFF_LOOPBACK) == 0) names.insert(i->ifa_name);
-  freeifaddrs(list);
-  return names;
 }
 
 // The address the kernel shows for the interface, from sysfs.
@@ -382,36 +372,13 @@ TEST(WireDeathTest, OpenWithoutTheCapabilityReportsPermissionDenied) {
       ::testing::ExitedWithCode(0), "CAP_NET_RAW");
 }
 
-// Refuses to run anywhere but inside the namespace netns-test.sh made
-// (ip netns add mounts it at /run/netns/NAME), holding exactly the four test
-// interfaces: the tests send raw frames.
-bool insideTestNetwork(std::string& why) {
-  const char* ns = std::getenv("LINKCONF_TEST_NETNS");
-  const std::string prefix = "linkconf-test-";
-  struct stat self {
-  }, made{};
-  if (ns == nullptr || std::string(ns).rfind(prefix, 0) != 0 || std::strchr(ns, '/') != nullptr) {
-    why = "LINKCONF_TEST_NETNS does not name a test namespace";
-  } else if (stat("/proc/self/ns/net", &self) != 0 ||
-             stat(("/run/netns/" + std::string(ns)).c_str(), &made) != 0) {
-    why = "the network namespace cannot be identified";
-  } else if (self.st_ino != made.st_ino || self.st_dev != made.st_dev) {
-    why = "this is not the namespace the script made";
-  } else if (interfaceNames() != kTestInterfaces) {
-    why = "the namespace does not hold exactly a0, b0, a1, b1";
-  } else {
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace lc::test
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   std::string why;
-  if (!lc::test::insideTestNetwork(why)) {
+  if (!lc::test::insideTestNamespace(lc::test::kTestInterfaces, why)) {
     std::fprintf(stderr,
                  "e2e_tests: not run: %s. Run it through scripts/netns-test.sh --pair a0:b0 "
                  "--pair a1:b1 -- e2e_tests\n",
