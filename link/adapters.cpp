@@ -64,7 +64,8 @@ int openAdapters() {
   if (list == kNoHandle) return 0;
 
   int opened = 0;
-  for (NetHandle entry = driver.enumFirst(list); entry != kNoHandle; entry = driver.enumNext(list)) {
+  for (NetHandle entry = driver.enumFirst(list); entry != kNoHandle;
+       entry = driver.enumNext(list)) {
     // The table holds 16 adapters; later entries are listed and released
     // but not opened, so no adapter is held that the program cannot use.
     if (opened < kMaxAdapters && openEntry(driver, entry, opened)) ++opened;

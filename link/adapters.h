@@ -18,9 +18,9 @@ inline constexpr int kMaxAdapters = 16;
 inline constexpr int kAdapterNameMax = 100;  // characters, without the NUL
 
 struct AdapterSlot {
-  NetHandle handle;         // written by openAdapters
-  MacAddress hostMac;       // the adapter's own address; all zero when the query failed
-  uint8_t missCount;        // consecutive unanswered discovery passes
+  NetHandle handle;    // written by openAdapters
+  MacAddress hostMac;  // the adapter's own address; all zero when the query failed
+  uint8_t missCount;   // consecutive unanswered discovery passes
   char adapterName[kAdapterNameMax + 1];
   int32_t localDevicePresent;  // 1 while a local device is known behind the adapter
   int32_t localDeviceKind;     // low 7 bits of the first data byte of its NetStats reply

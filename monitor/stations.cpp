@@ -11,9 +11,13 @@ namespace lc {
 
 namespace {
 
-StationEntry* currentStations() { return configRecords[currentAdapter].stations; }
+StationEntry* currentStations() {
+  return configRecords[currentAdapter].stations;
+}
 
-bool sameMac(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 6) == 0; }
+bool sameMac(const uint8_t* a, const uint8_t* b) {
+  return std::memcmp(a, b, 6) == 0;
+}
 
 // NetStats reply: 15 station entries of 12 bytes from frame byte 24; in each,
 // bytes 0-5 a station address and bytes 6-7 its rate value, low byte first.
@@ -81,8 +85,7 @@ void updateRates(const uint8_t* frame) {
       const uint8_t* e = netStatsEntry(frame, k);
       if (e[0] == (s.mac[0] | 0x01) && std::memcmp(e + 1, s.mac.data() + 1, 5) == 0) match = e;
     }
-    if (match != nullptr)
-      s.rate = rateFromValue(static_cast<uint16_t>(match[6] | match[7] << 8));
+    if (match != nullptr) s.rate = rateFromValue(static_cast<uint16_t>(match[6] | match[7] << 8));
   }
 }
 

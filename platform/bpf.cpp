@@ -12,8 +12,7 @@ constexpr uint16_t kK = 0x00, kA = 0x10;
 constexpr uint16_t kAnd = 0x50;
 }  // namespace
 
-uint32_t runBpf(const BpfInstruction* program, size_t count, const uint8_t* frame,
-                size_t length) {
+uint32_t runBpf(const BpfInstruction* program, size_t count, const uint8_t* frame, size_t length) {
   uint32_t a = 0;
   size_t pc = 0;
   while (pc < count) {
@@ -49,11 +48,20 @@ uint32_t runBpf(const BpfInstruction* program, size_t count, const uint8_t* fram
         if ((in.code & 0x08) != 0) return 0;  // jumps on X are outside the subset
         bool taken;
         switch (op) {
-          case kJeq: taken = a == in.k; break;
-          case kJgt: taken = a > in.k; break;
-          case kJge: taken = a >= in.k; break;
-          case kJset: taken = (a & in.k) != 0; break;
-          default: return 0;
+          case kJeq:
+            taken = a == in.k;
+            break;
+          case kJgt:
+            taken = a > in.k;
+            break;
+          case kJge:
+            taken = a >= in.k;
+            break;
+          case kJset:
+            taken = (a & in.k) != 0;
+            break;
+          default:
+            return 0;
         }
         pc += taken ? in.jt : in.jf;
         break;

@@ -8,8 +8,8 @@ namespace lc {
 uint32_t SystemClock::tickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                      static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  const uint64_t ms =
+      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }
 
@@ -34,8 +34,12 @@ SystemClock systemClock;
 Clock* current = &systemClock;
 }  // namespace
 
-Clock& clock() { return *current; }
+Clock& clock() {
+  return *current;
+}
 
-void setClock(Clock* c) { current = c ? c : &systemClock; }
+void setClock(Clock* c) {
+  current = c ? c : &systemClock;
+}
 
 }  // namespace lc

@@ -56,7 +56,11 @@ class VirtualClock final : public Clock {
 Clock& clock();
 void setClock(Clock* clock);  // nullptr restores the system clock
 
-inline uint32_t getTickCount() { return clock().tickCount(); }
-inline void sleepMs(uint32_t ms) { clock().sleep(ms); }
+inline uint32_t getTickCount() {
+  return clock().tickCount();
+}
+inline void sleepMs(uint32_t ms) {
+  clock().sleep(ms);
+}
 
 }  // namespace lc

@@ -19,6 +19,8 @@ inline std::string formatMac(const uint8_t* mac) {
                 mac[4], mac[5]);
   return text;
 }
-inline std::string formatMac(const MacAddress& mac) { return formatMac(mac.data()); }
+inline std::string formatMac(const MacAddress& mac) {
+  return formatMac(mac.data());
+}
 
 }  // namespace lc

@@ -31,7 +31,11 @@ Netpkt* current = &noNetpkt;
 
 }  // namespace
 
-Netpkt& netpkt() { return *current; }
-void setNetpkt(Netpkt* driver) { current = driver ? driver : &noNetpkt; }
+Netpkt& netpkt() {
+  return *current;
+}
+void setNetpkt(Netpkt* driver) {
+  current = driver ? driver : &noNetpkt;
+}
 
 }  // namespace lc

@@ -7,8 +7,8 @@ namespace lc {
 
 TimerId VirtualTimers::startTimer(uint32_t ms, bool repeat, std::function<void()> callback) {
   const TimerId id = nextId_++;
-  entries_.push_back(Entry{id, ms, repeat, static_cast<uint64_t>(clock_.peek()) + ms,
-                           std::move(callback)});
+  entries_.push_back(
+      Entry{id, ms, repeat, static_cast<uint64_t>(clock_.peek()) + ms, std::move(callback)});
   return id;
 }
 
@@ -20,15 +20,17 @@ bool VirtualTimers::isActive(TimerId id) const {
   return std::any_of(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
 }
 
-size_t VirtualTimers::activeCount() const { return entries_.size(); }
+size_t VirtualTimers::activeCount() const {
+  return entries_.size();
+}
 
 void VirtualTimers::advance(uint32_t ms) {
   const uint64_t end = static_cast<uint64_t>(clock_.peek()) + ms;
   for (;;) {
-    auto next = std::min_element(entries_.begin(), entries_.end(),
-                                 [](const Entry& a, const Entry& b) {
-                                   return a.due != b.due ? a.due < b.due : a.id < b.id;
-                                 });
+    auto next =
+        std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+          return a.due != b.due ? a.due < b.due : a.id < b.id;
+        });
     if (next == entries_.end() || next->due > end) break;
     // Callbacks that block (device transactions) move the clock themselves;
     // never move it backwards.
@@ -56,7 +58,11 @@ NoTimers noTimers;
 TimerService* currentTimers = &noTimers;
 }  // namespace
 
-TimerService& timers() { return *currentTimers; }
-void setTimerService(TimerService* service) { currentTimers = service ? service : &noTimers; }
+TimerService& timers() {
+  return *currentTimers;
+}
+void setTimerService(TimerService* service) {
+  currentTimers = service ? service : &noTimers;
+}
 
 }  // namespace lc

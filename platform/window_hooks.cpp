@@ -7,7 +7,11 @@ WindowHooks noWindow;
 WindowHooks* current = &noWindow;
 }  // namespace
 
-WindowHooks& windowHooks() { return *current; }
-void setWindowHooks(WindowHooks* hooks) { current = hooks ? hooks : &noWindow; }
+WindowHooks& windowHooks() {
+  return *current;
+}
+void setWindowHooks(WindowHooks* hooks) {
+  current = hooks ? hooks : &noWindow;
+}
 
 }  // namespace lc

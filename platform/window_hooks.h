@@ -22,7 +22,7 @@ class WindowHooks {
   virtual ~WindowHooks() = default;
   // Device page (devicePage non-null once it exists).
   virtual bool devicePageExists() { return false; }
-  virtual void stepDeviceProgress() {}             // one step of bar 1018
+  virtual void stepDeviceProgress() {}  // one step of bar 1018
   virtual void setDeviceProgress(int position) { (void)position; }
   virtual void setDeviceBarColour(Colour colour) { (void)colour; }
   virtual void setDeviceText(const char* text) { (void)text; }  // static 1083

@@ -27,9 +27,8 @@ extern uint8_t lastConfigBlock[50];
 // broadcast) or a remote one, optionally followed by the local options;
 // reads the local device's block back when it has reported one before.
 // 1 if the frame was sent.
-int setKey(int adapter, const MacAddress& source, const MacAddress& destination,
-           uint8_t keySelect, const uint8_t* key, uint8_t option2, bool withOptions,
-           bool transient);
+int setKey(int adapter, const MacAddress& source, const MacAddress& destination, uint8_t keySelect,
+           const uint8_t* key, uint8_t option2, bool withOptions, bool transient);
 // Gives the remote device `device` the network key, reaching it through its
 // device key. 1 when it answered, 0 after three silent attempts. Leaves the
 // device key under key select 0 on the local device (restoreLocalKeys).

@@ -2,7 +2,9 @@
 
 namespace lc {
 
-SimBackend::SimBackend() { buildDefaultTopology(*this); }
+SimBackend::SimBackend() {
+  buildDefaultTopology(*this);
+}
 
 void buildDefaultTopology(SimBackend& backend) {
   const sim::Topology topology = sim::defaultTopology();

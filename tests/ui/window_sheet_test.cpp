@@ -8,8 +8,8 @@
 
 #include "ui/device_page.h"
 #include "ui/network_page.h"
-#include "ui/qt_timers.h"
 #include "ui/program.h"
+#include "ui/qt_timers.h"
 #include "ui/shell.h"
 #include "window_fixture.h"
 

@@ -13,7 +13,9 @@
 
 namespace lc::test {
 
-inline MacAddress mac(uint8_t last, uint8_t first = 0x02) { return {first, 0x00, 0x00, 0x00, 0x00, last}; }
+inline MacAddress mac(uint8_t last, uint8_t first = 0x02) {
+  return {first, 0x00, 0x00, 0x00, 0x00, last};
+}
 
 // A management frame from `src` to `dst` with the given bytes from offset
 // 14 on; zero-filled to `length`.

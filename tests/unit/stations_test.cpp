@@ -35,7 +35,8 @@ class StationsTest : public ::testing::Test {
     recordStation(f.data());
   }
   // A NetStats reply listing (address, rate value) pairs.
-  static std::vector<uint8_t> netStats(const std::vector<std::pair<MacAddress, uint16_t>>& entries) {
+  static std::vector<uint8_t> netStats(
+      const std::vector<std::pair<MacAddress, uint16_t>>& entries) {
     std::vector<uint8_t> f(1500, 0);
     f[12] = 0x88;
     f[13] = 0x7B;
@@ -97,8 +98,8 @@ TEST_F(StationsTest, FullTableIgnoresFurtherStations) {
 }
 
 TEST_F(StationsTest, RatesFollowTheListedAddressOrItsBitZeroVariant) {
-  const MacAddress exact = mac(0xA0);          // 02:...:a0
-  const MacAddress bit0 = mac(0xA1);           // listed as 03:...:a1
+  const MacAddress exact = mac(0xA0);  // 02:...:a0
+  const MacAddress bit0 = mac(0xA1);   // listed as 03:...:a1
   const MacAddress unlisted = mac(0xA2);
   table()[0] = {1, exact, {}, 0.0, 0, {}};
   table()[1] = {0, {}, {}, 0.0, 0, {}};  // a gap between stations
@@ -128,8 +129,11 @@ TEST(RateFromValue, Table) {
     double rate;
     double tolerance;
   } cases[] = {
-      {0, -0.12978912978912938, 0.0}, {4, -0.0209, 1e-4}, {42, 1.0137, 1e-4},
-      {100, 2.5927, 1e-4},            {255, 6.8126, 1e-4},
+      {0, -0.12978912978912938, 0.0},
+      {4, -0.0209, 1e-4},
+      {42, 1.0137, 1e-4},
+      {100, 2.5927, 1e-4},
+      {255, 6.8126, 1e-4},
   };
   for (const Case& c : cases) {
     if (c.tolerance == 0.0) {
