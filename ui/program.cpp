@@ -7,7 +7,7 @@
 #include "platform/netpkt.h"
 #include "ui/qt_timers.h"
 #include "ui/shell.h"
-#include "ui/single_instance.h"
+#include "platform/single_instance.h"
 #include "ui/window_hooks_qt.h"
 
 namespace lc {

@@ -3,7 +3,7 @@
 // 0 at once, printing nothing, when another copy holds it.
 #include <cstdio>
 
-#include "ui/single_instance.h"
+#include "platform/single_instance.h"
 
 int main() {
   lc::InstanceGuard guard;
