@@ -1,5 +1,6 @@
 #include "link/transfer.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -59,12 +60,19 @@ namespace {
 // of them is found in a few word tests instead of 512 completion polls.
 // That keeps a drain of a full ring linear and a poll of a quiet adapter
 // cheap, and the rule exact: lowest completed slot first, taken once.
+//
+// With the driver's watch of the adapter, the count and whether anything
+// has arrived are read in place, without a call into the driver: a drain
+// of many adapters looks at every lower adapter for each frame it takes,
+// and for an emptied one that look is two loads and a compare.
 struct RingScan {
   bool valid;
   NetHandle handle;
   uint64_t count;                       // the driver's completion count before that poll
   uint32_t noted;                       // bits set in `completed`
   uint64_t completed[kRingSlots / 64];  // slots found completed and not yet taken
+  const CompletionWatch* watch;         // the driver's watch of `handle`, or nullptr
+  uint64_t generation;                  // netpktGeneration() when `watch` was asked for
 };
 RingScan ringScans[kMaxAdapters];
 
@@ -74,6 +82,32 @@ ReceiveSlot* takeSlot(int adapter, uint32_t s) {
   rs.packet.adapterIndex = static_cast<uint32_t>(adapter);
   rs.packet.slotIndex = s;
   return &rs;
+}
+
+// The watch of the scan's adapter, when it still watches `handle` of the
+// current driver.
+const CompletionWatch* liveWatch(const RingScan& scan, NetHandle handle) {
+  const CompletionWatch* w = scan.watch;
+  if (w == nullptr || scan.handle != handle || scan.generation != netpktGeneration() ||
+      w->handle != handle)
+    return nullptr;
+  return w;
+}
+
+// True when the watch shows nothing arrived that a completion poll would
+// take in. The word is shared with whatever fills the ring.
+bool nothingArrived(const CompletionWatch& w) {
+  return (std::atomic_ref<uint32_t>(**w.arrival).load(std::memory_order_acquire) & w.arrivalMask) ==
+         0;
+}
+
+// True when the adapter certainly has no completed read to take: nothing
+// noted at the last poll, no completion since and nothing arrived.
+bool certainlyEmpty(int adapter) {
+  const RingScan& scan = ringScans[adapter];
+  if (!scan.valid || scan.noted != 0) return false;
+  const CompletionWatch* w = liveWatch(scan, adapterSlots[adapter].handle);
+  return w != nullptr && *w->completions == scan.count && nothingArrived(*w);
 }
 
 }  // namespace
@@ -87,7 +121,12 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   const NetHandle handle = adapterSlots[adapter].handle;
   Netpkt& driver = netpkt();
   RingScan& scan = ringScans[adapter];
-  const uint64_t count = driver.completionCount(handle);
+  // Nothing arrived: the count the watch shows is the driver's. Otherwise
+  // the driver takes in what arrived.
+  const CompletionWatch* watch = liveWatch(scan, handle);
+  const uint64_t count = watch != nullptr && nothingArrived(*watch)
+                             ? *watch->completions
+                             : driver.completionCount(handle);
 
   if (count != kCompletionsUnknown && scan.valid && scan.handle == handle && scan.count == count) {
     // An adapter with nothing noted costs no more than the count: a drain
@@ -127,6 +166,10 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   // A completion the polls brought in moved the count: the next call polls
   // again rather than trust what was noted.
   if (scan.valid && driver.completionCount(handle) != count) scan.valid = false;
+  if (scan.valid && (watch == nullptr || scan.generation != netpktGeneration())) {
+    scan.watch = driver.completionWatch(handle);
+    scan.generation = netpktGeneration();
+  }
   return taken;
 }
 
@@ -146,6 +189,11 @@ ReceiveSlot* fetchFrame(int adapter) {
 
 int pollFrame(uint8_t* buffer) {
   for (int a = 0; a < adapterCount; ++a) {
+    // Passing over an empty adapter is what fetching from it would do.
+    if (certainlyEmpty(a)) {
+      selfFrameSeen = 0;
+      continue;
+    }
     ReceiveSlot* slot = fetchFrame(a);
     selfFrameSeen = 0;
     if (slot == nullptr) continue;

@@ -28,10 +28,19 @@ class NoNetpkt final : public Netpkt {
 
 NoNetpkt noNetpkt;
 Netpkt* current = &noNetpkt;
+uint64_t generation = 0;
 
 }  // namespace
 
-Netpkt& netpkt() { return *current; }
-void setNetpkt(Netpkt* driver) { current = driver ? driver : &noNetpkt; }
+Netpkt& netpkt() {
+  return *current;
+}
+void setNetpkt(Netpkt* driver) {
+  current = driver ? driver : &noNetpkt;
+  ++generation;
+}
+uint64_t netpktGeneration() {
+  return generation;
+}
 
 }  // namespace lc
