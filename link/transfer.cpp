@@ -25,6 +25,18 @@ uint32_t storedLength(const PacketRecord& p) {
   return p.frameLength < kFrameCapacity ? p.frameLength : kFrameCapacity;
 }
 
+// Copies a stored frame of `n` bytes into a caller's buffer and zeroes the
+// rest of its 1500 bytes. The empty asm hides that `n` is at most 1500:
+// knowing the bound, the compiler turns the copy and the fill into string
+// instructions, which cost several times what the library's routines do for
+// these sizes, and every frame of a drain passes here.
+void copyZeroPadded(uint8_t* buffer, const uint8_t* frame, uint32_t n) {
+  size_t length = n;
+  asm("" : "+r"(length));
+  std::memcpy(buffer, frame, length);
+  std::memset(buffer + length, 0, kFrameCapacity - length);
+}
+
 bool isManagementFrame(const PacketRecord& p) {
   return storedLength(p) >= 14 && p.frameData[12] == 0x88 && p.frameData[13] == 0x7B;
 }
@@ -198,9 +210,7 @@ int pollFrame(uint8_t* buffer) {
     selfFrameSeen = 0;
     if (slot == nullptr) continue;
     if (isManagementFrame(slot->packet)) {
-      const uint32_t n = storedLength(slot->packet);
-      std::memcpy(buffer, slot->packet.frameData, n);
-      std::memset(buffer + n, 0, kFrameCapacity - n);
+      copyZeroPadded(buffer, slot->packet.frameData, storedLength(slot->packet));
     }
     repostSlot(slot);
     return 1;
