@@ -98,10 +98,9 @@ ReceiveSlot* takeSlot(int adapter, uint32_t s) {
 
 // The watch of the scan's adapter, when it still watches `handle` of the
 // current driver.
-const CompletionWatch* liveWatch(const RingScan& scan, NetHandle handle) {
+const CompletionWatch* liveWatch(const RingScan& scan, NetHandle handle, uint64_t generation) {
   const CompletionWatch* w = scan.watch;
-  if (w == nullptr || scan.handle != handle || scan.generation != netpktGeneration() ||
-      w->handle != handle)
+  if (w == nullptr || scan.handle != handle || scan.generation != generation || w->handle != handle)
     return nullptr;
   return w;
 }
@@ -115,10 +114,10 @@ bool nothingArrived(const CompletionWatch& w) {
 
 // True when the adapter certainly has no completed read to take: nothing
 // noted at the last poll, no completion since and nothing arrived.
-bool certainlyEmpty(int adapter) {
+bool certainlyEmpty(int adapter, uint64_t generation) {
   const RingScan& scan = ringScans[adapter];
   if (!scan.valid || scan.noted != 0) return false;
-  const CompletionWatch* w = liveWatch(scan, adapterSlots[adapter].handle);
+  const CompletionWatch* w = liveWatch(scan, adapterSlots[adapter].handle, generation);
   return w != nullptr && *w->completions == scan.count && nothingArrived(*w);
 }
 
@@ -135,7 +134,8 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   RingScan& scan = ringScans[adapter];
   // Nothing arrived: the count the watch shows is the driver's. Otherwise
   // the driver takes in what arrived.
-  const CompletionWatch* watch = liveWatch(scan, handle);
+  const uint64_t generation = netpktGeneration();
+  const CompletionWatch* watch = liveWatch(scan, handle, generation);
   const uint64_t count = watch != nullptr && nothingArrived(*watch)
                              ? *watch->completions
                              : driver.completionCount(handle);
@@ -165,7 +165,9 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   ReceiveSlot* taken = nullptr;
   for (uint32_t s = 0; s < kRingSlots; ++s) {
     ReceiveSlot& rs = receiveRings[adapter][s];
-    driver.pollRead(handle, s, rs.packet);
+    // With nothing arrived the poll would change nothing: every completion
+    // the driver has made is in the records already.
+    if (watch == nullptr || !nothingArrived(*watch)) driver.pollRead(handle, s, rs.packet);
     if (rs.packet.status != 0) continue;
     if (taken == nullptr) {
       taken = takeSlot(adapter, s);
@@ -178,9 +180,9 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   // A completion the polls brought in moved the count: the next call polls
   // again rather than trust what was noted.
   if (scan.valid && driver.completionCount(handle) != count) scan.valid = false;
-  if (scan.valid && (watch == nullptr || scan.generation != netpktGeneration())) {
+  if (scan.valid && watch == nullptr) {
     scan.watch = driver.completionWatch(handle);
-    scan.generation = netpktGeneration();
+    scan.generation = generation;
   }
   return taken;
 }
@@ -200,9 +202,10 @@ ReceiveSlot* fetchFrame(int adapter) {
 }
 
 int pollFrame(uint8_t* buffer) {
+  const uint64_t generation = netpktGeneration();
   for (int a = 0; a < adapterCount; ++a) {
     // Passing over an empty adapter is what fetching from it would do.
-    if (certainlyEmpty(a)) {
+    if (certainlyEmpty(a, generation)) {
       selfFrameSeen = 0;
       continue;
     }

@@ -148,11 +148,15 @@ void PacketSocketNetpkt::Adapter::complete(uint32_t slot) {
   // The kernel's offsets are trusted no further than the ring frame.
   const uint32_t capacity =
       r.capacity != 0 && r.capacity < kFrameCapacity ? r.capacity : kFrameCapacity;
-  uint32_t n = 0;
+  size_t n = 0;
   if (h->tp_mac < kRingFrameSize)
     n = std::min({h->tp_snaplen, kRingFrameSize - h->tp_mac, capacity});
+  // Knowing the bound, the compiler would copy with a string instruction,
+  // which costs several times the library's routine for frame sizes; the
+  // empty asm hides it. Every received frame passes here.
+  asm("" : "+r"(n));
   std::memcpy(r.frameData, reinterpret_cast<const uint8_t*>(h) + h->tp_mac, n);
-  r.frameLength = n;
+  r.frameLength = static_cast<uint32_t>(n);
   r.status = 0;
   state[slot] = SlotState::Completed;
   ++completions;
