@@ -57,9 +57,7 @@ uint32_t EmuNetpkt::enumName(NetHandle entry, char* buffer, int32_t* size) {
   return 0;
 }
 
-void EmuNetpkt::enumRelease(NetHandle entry) {
-  entries_.erase(entry);
-}
+void EmuNetpkt::enumRelease(NetHandle entry) { entries_.erase(entry); }
 
 void EmuNetpkt::enumEnd(NetHandle list) {
   if (list == 1 && lists_ > 0) --lists_;
@@ -135,8 +133,7 @@ int EmuNetpkt::W32N_PacketSend(NetHandle handle, const uint8_t* frame, uint32_t 
   } else {
     overlapped.pending = a->sendMode == SendMode::WaitFails ? 2 : 1;
   }
-  if (wire_ != nullptr)
-    wire_->onFrameSent(static_cast<size_t>(a - adapters_.data()), frame, length);
+  if (wire_ != nullptr) wire_->onFrameSent(static_cast<size_t>(a - adapters_.data()), frame, length);
   return 1;
 }
 
@@ -199,10 +196,9 @@ void EmuNetpkt::receive(size_t index, const uint8_t* frame, size_t length, uint3
     return;
   }
   Delayed d{clock().peek() + delayMs, delayedOrder_++, index, Frame(frame, frame + length)};
-  auto pos =
-      std::upper_bound(delayed_.begin(), delayed_.end(), d, [](const Delayed& x, const Delayed& y) {
-        return x.due != y.due ? x.due < y.due : x.order < y.order;
-      });
+  auto pos = std::upper_bound(delayed_.begin(), delayed_.end(), d, [](const Delayed& x, const Delayed& y) {
+    return x.due != y.due ? x.due < y.due : x.order < y.order;
+  });
   delayed_.insert(pos, std::move(d));
   delayedWaiting_ = 1;
 }

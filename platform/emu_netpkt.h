@@ -49,11 +49,11 @@ struct EmuAdapter {
   MacAddress mac{};
 
   // Faults.
-  uint32_t nameSizeResult = 0;    // result of the size query: 0 or 122
-  uint32_t nameQueryError = 0;    // non-zero: every name query fails with it
-  bool failOpen = false;          // W32N_OpenAdapterA returns -1
-  bool failAddressQuery = false;  // the current-address request fails
-  bool present = true;            // unplugged: open fails, sends refused, nothing received
+  uint32_t nameSizeResult = 0;   // result of the size query: 0 or 122
+  uint32_t nameQueryError = 0;   // non-zero: every name query fails with it
+  bool failOpen = false;         // W32N_OpenAdapterA returns -1
+  bool failAddressQuery = false; // the current-address request fails
+  bool present = true;           // unplugged: open fails, sends refused, nothing received
   SendMode sendMode = SendMode::Complete;
 
   // State the program's calls leave behind, for tests to read.
@@ -113,8 +113,8 @@ class EmuNetpkt final : public Netpkt {
   void W32N_CloseAdapter(NetHandle adapter) override;
   uint32_t W32N_MakeNdisRequest(NetHandle adapter, NdisRequest& request) override;
   int W32N_SetBPFProgram(NetHandle adapter, const uint8_t* program, uint32_t length) override;
-  int W32N_PacketSend(NetHandle adapter, const uint8_t* frame, uint32_t length, uint32_t* bytesSent,
-                      SendOverlapped& overlapped) override;
+  int W32N_PacketSend(NetHandle adapter, const uint8_t* frame, uint32_t length,
+                      uint32_t* bytesSent, SendOverlapped& overlapped) override;
   WaitResult waitForSend(SendOverlapped& overlapped, uint32_t ms) override;
   int W32N_PacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   int W32N_CancelPacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;

@@ -32,15 +32,11 @@ uint64_t generation = 0;
 
 }  // namespace
 
-Netpkt& netpkt() {
-  return *current;
-}
+Netpkt& netpkt() { return *current; }
 void setNetpkt(Netpkt* driver) {
   current = driver ? driver : &noNetpkt;
   ++generation;
 }
-uint64_t netpktGeneration() {
-  return generation;
-}
+uint64_t netpktGeneration() { return generation; }
 
 }  // namespace lc
