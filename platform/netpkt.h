@@ -21,7 +21,8 @@
 
 namespace lc {
 
-static_assert(std::endian::native == std::endian::little, "the driver records are little-endian");
+static_assert(std::endian::native == std::endian::little,
+              "the driver records are little-endian");
 
 using NetHandle = int32_t;
 inline constexpr NetHandle kNoHandle = -1;
