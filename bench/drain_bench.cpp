@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/forwarding_netpkt.h"
 #include "link/adapters.h"
 #include "link/transfer.h"
 #include "platform/clock.h"
 #include "platform/emu_netpkt.h"
+#include "platform/forwarding_netpkt.h"
 
 namespace lc {
 namespace {

@@ -52,11 +52,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/forwarding_netpkt.h"
 #include "link/adapters.h"
 #include "link/transfer.h"
 #include "monitor/monitor.h"
 #include "monitor/stations.h"
+#include "platform/forwarding_netpkt.h"
 #include "platform/packet_socket_netpkt.h"
 #include "protocol/classify.h"
 #include "protocol/frames.h"

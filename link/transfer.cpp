@@ -1,5 +1,6 @@
 #include "link/transfer.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -22,6 +23,18 @@ bool validAdapter(int adapter) {
 // The stored frame length, never more than the record can hold.
 uint32_t storedLength(const PacketRecord& p) {
   return p.frameLength < kFrameCapacity ? p.frameLength : kFrameCapacity;
+}
+
+// Copies a stored frame of `n` bytes into a caller's buffer and zeroes the
+// rest of its 1500 bytes. The empty asm hides that `n` is at most 1500:
+// knowing the bound, the compiler turns the copy and the fill into string
+// instructions, which cost several times what the library's routines do for
+// these sizes, and every frame of a drain passes here.
+void copyZeroPadded(uint8_t* buffer, const uint8_t* frame, uint32_t n) {
+  size_t length = n;
+  asm("" : "+r"(length));
+  std::memcpy(buffer, frame, length);
+  std::memset(buffer + length, 0, kFrameCapacity - length);
 }
 
 bool isManagementFrame(const PacketRecord& p) {
@@ -59,12 +72,19 @@ namespace {
 // of them is found in a few word tests instead of 512 completion polls.
 // That keeps a drain of a full ring linear and a poll of a quiet adapter
 // cheap, and the rule exact: lowest completed slot first, taken once.
+//
+// With the driver's watch of the adapter, the count and whether anything
+// has arrived are read in place, without a call into the driver: a drain
+// of many adapters looks at every lower adapter for each frame it takes,
+// and for an emptied one that look is two loads and a compare.
 struct RingScan {
   bool valid;
   NetHandle handle;
   uint64_t count;                       // the driver's completion count before that poll
   uint32_t noted;                       // bits set in `completed`
   uint64_t completed[kRingSlots / 64];  // slots found completed and not yet taken
+  const CompletionWatch* watch;         // the driver's watch of `handle`, or nullptr
+  uint64_t generation;                  // netpktGeneration() when `watch` was asked for
 };
 RingScan ringScans[kMaxAdapters];
 
@@ -74,6 +94,31 @@ ReceiveSlot* takeSlot(int adapter, uint32_t s) {
   rs.packet.adapterIndex = static_cast<uint32_t>(adapter);
   rs.packet.slotIndex = s;
   return &rs;
+}
+
+// The watch of the scan's adapter, when it still watches `handle` of the
+// current driver.
+const CompletionWatch* liveWatch(const RingScan& scan, NetHandle handle, uint64_t generation) {
+  const CompletionWatch* w = scan.watch;
+  if (w == nullptr || scan.handle != handle || scan.generation != generation || w->handle != handle)
+    return nullptr;
+  return w;
+}
+
+// True when the watch shows nothing arrived that a completion poll would
+// take in. The word is shared with whatever fills the ring.
+bool nothingArrived(const CompletionWatch& w) {
+  return (std::atomic_ref<uint32_t>(**w.arrival).load(std::memory_order_acquire) & w.arrivalMask) ==
+         0;
+}
+
+// True when the adapter certainly has no completed read to take: nothing
+// noted at the last poll, no completion since and nothing arrived.
+bool certainlyEmpty(int adapter, uint64_t generation) {
+  const RingScan& scan = ringScans[adapter];
+  if (!scan.valid || scan.noted != 0) return false;
+  const CompletionWatch* w = liveWatch(scan, adapterSlots[adapter].handle, generation);
+  return w != nullptr && *w->completions == scan.count && nothingArrived(*w);
 }
 
 }  // namespace
@@ -87,7 +132,13 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   const NetHandle handle = adapterSlots[adapter].handle;
   Netpkt& driver = netpkt();
   RingScan& scan = ringScans[adapter];
-  const uint64_t count = driver.completionCount(handle);
+  // Nothing arrived: the count the watch shows is the driver's. Otherwise
+  // the driver takes in what arrived.
+  const uint64_t generation = netpktGeneration();
+  const CompletionWatch* watch = liveWatch(scan, handle, generation);
+  const uint64_t count = watch != nullptr && nothingArrived(*watch)
+                             ? *watch->completions
+                             : driver.completionCount(handle);
 
   if (count != kCompletionsUnknown && scan.valid && scan.handle == handle && scan.count == count) {
     // An adapter with nothing noted costs no more than the count: a drain
@@ -114,7 +165,9 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   ReceiveSlot* taken = nullptr;
   for (uint32_t s = 0; s < kRingSlots; ++s) {
     ReceiveSlot& rs = receiveRings[adapter][s];
-    driver.pollRead(handle, s, rs.packet);
+    // With nothing arrived the poll would change nothing: every completion
+    // the driver has made is in the records already.
+    if (watch == nullptr || !nothingArrived(*watch)) driver.pollRead(handle, s, rs.packet);
     if (rs.packet.status != 0) continue;
     if (taken == nullptr) {
       taken = takeSlot(adapter, s);
@@ -127,6 +180,10 @@ ReceiveSlot* takeCompletedSlot(int adapter) {
   // A completion the polls brought in moved the count: the next call polls
   // again rather than trust what was noted.
   if (scan.valid && driver.completionCount(handle) != count) scan.valid = false;
+  if (scan.valid && watch == nullptr) {
+    scan.watch = driver.completionWatch(handle);
+    scan.generation = generation;
+  }
   return taken;
 }
 
@@ -145,14 +202,18 @@ ReceiveSlot* fetchFrame(int adapter) {
 }
 
 int pollFrame(uint8_t* buffer) {
+  const uint64_t generation = netpktGeneration();
   for (int a = 0; a < adapterCount; ++a) {
+    // Passing over an empty adapter is what fetching from it would do.
+    if (certainlyEmpty(a, generation)) {
+      selfFrameSeen = 0;
+      continue;
+    }
     ReceiveSlot* slot = fetchFrame(a);
     selfFrameSeen = 0;
     if (slot == nullptr) continue;
     if (isManagementFrame(slot->packet)) {
-      const uint32_t n = storedLength(slot->packet);
-      std::memcpy(buffer, slot->packet.frameData, n);
-      std::memset(buffer + n, 0, kFrameCapacity - n);
+      copyZeroPadded(buffer, slot->packet.frameData, storedLength(slot->packet));
     }
     repostSlot(slot);
     return 1;

@@ -12,6 +12,9 @@ size_t EmuNetpkt::addAdapter(std::string name, const MacAddress& mac) {
   a.name = std::move(name);
   a.mac = mac;
   adapters_.push_back(std::move(a));
+  watches_.push_back(CompletionWatch{kNoHandle, nullptr, &delayedWord_, 1});
+  // The table may have moved: the watches follow the counts.
+  for (size_t i = 0; i < adapters_.size(); ++i) watches_[i].completions = &adapters_[i].completions;
   return adapters_.size() - 1;
 }
 
@@ -54,7 +57,9 @@ uint32_t EmuNetpkt::enumName(NetHandle entry, char* buffer, int32_t* size) {
   return 0;
 }
 
-void EmuNetpkt::enumRelease(NetHandle entry) { entries_.erase(entry); }
+void EmuNetpkt::enumRelease(NetHandle entry) {
+  entries_.erase(entry);
+}
 
 void EmuNetpkt::enumEnd(NetHandle list) {
   if (list == 1 && lists_ > 0) --lists_;
@@ -89,6 +94,7 @@ void EmuNetpkt::W32N_CloseAdapter(NetHandle handle) {
   a->handle = kNoHandle;
   a->packetFilter = 0;
   ++a->closes;
+  watches_[static_cast<size_t>(a - adapters_.data())].handle = kNoHandle;
 }
 
 uint32_t EmuNetpkt::W32N_MakeNdisRequest(NetHandle handle, NdisRequest& request) {
@@ -129,7 +135,8 @@ int EmuNetpkt::W32N_PacketSend(NetHandle handle, const uint8_t* frame, uint32_t 
   } else {
     overlapped.pending = a->sendMode == SendMode::WaitFails ? 2 : 1;
   }
-  if (wire_ != nullptr) wire_->onFrameSent(static_cast<size_t>(a - adapters_.data()), frame, length);
+  if (wire_ != nullptr)
+    wire_->onFrameSent(static_cast<size_t>(a - adapters_.data()), frame, length);
   return 1;
 }
 
@@ -176,6 +183,14 @@ uint64_t EmuNetpkt::completionCount(NetHandle handle) {
   return a == nullptr ? kCompletionsUnknown : a->completions;
 }
 
+const CompletionWatch* EmuNetpkt::completionWatch(NetHandle handle) {
+  const EmuAdapter* a = byHandle(handle);
+  if (a == nullptr) return nullptr;
+  CompletionWatch& w = watches_[static_cast<size_t>(a - adapters_.data())];
+  w.handle = handle;
+  return &w;
+}
+
 void EmuNetpkt::receive(size_t index, const uint8_t* frame, size_t length, uint32_t delayMs) {
   if (index >= adapters_.size()) return;
   if (delayMs == 0) {
@@ -184,10 +199,12 @@ void EmuNetpkt::receive(size_t index, const uint8_t* frame, size_t length, uint3
     return;
   }
   Delayed d{clock().peek() + delayMs, delayedOrder_++, index, Frame(frame, frame + length)};
-  auto pos = std::upper_bound(delayed_.begin(), delayed_.end(), d, [](const Delayed& x, const Delayed& y) {
-    return x.due != y.due ? x.due < y.due : x.order < y.order;
-  });
+  auto pos =
+      std::upper_bound(delayed_.begin(), delayed_.end(), d, [](const Delayed& x, const Delayed& y) {
+        return x.due != y.due ? x.due < y.due : x.order < y.order;
+      });
   delayed_.insert(pos, std::move(d));
+  delayedWaiting_ = 1;
 }
 
 void EmuNetpkt::deliverDue() {
@@ -198,6 +215,7 @@ void EmuNetpkt::deliverDue() {
   std::vector<Delayed> due(std::make_move_iterator(delayed_.begin()),
                            std::make_move_iterator(delayed_.begin() + static_cast<long>(n)));
   delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<long>(n));
+  delayedWaiting_ = delayed_.empty() ? 0 : 1;
   for (auto& d : due) arrive(d.index, d.frame.data(), d.frame.size());
 }
 

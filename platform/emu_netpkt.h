@@ -49,11 +49,11 @@ struct EmuAdapter {
   MacAddress mac{};
 
   // Faults.
-  uint32_t nameSizeResult = 0;   // result of the size query: 0 or 122
-  uint32_t nameQueryError = 0;   // non-zero: every name query fails with it
-  bool failOpen = false;         // W32N_OpenAdapterA returns -1
-  bool failAddressQuery = false; // the current-address request fails
-  bool present = true;           // unplugged: open fails, sends refused, nothing received
+  uint32_t nameSizeResult = 0;    // result of the size query: 0 or 122
+  uint32_t nameQueryError = 0;    // non-zero: every name query fails with it
+  bool failOpen = false;          // W32N_OpenAdapterA returns -1
+  bool failAddressQuery = false;  // the current-address request fails
+  bool present = true;            // unplugged: open fails, sends refused, nothing received
   SendMode sendMode = SendMode::Complete;
 
   // State the program's calls leave behind, for tests to read.
@@ -113,13 +113,14 @@ class EmuNetpkt final : public Netpkt {
   void W32N_CloseAdapter(NetHandle adapter) override;
   uint32_t W32N_MakeNdisRequest(NetHandle adapter, NdisRequest& request) override;
   int W32N_SetBPFProgram(NetHandle adapter, const uint8_t* program, uint32_t length) override;
-  int W32N_PacketSend(NetHandle adapter, const uint8_t* frame, uint32_t length,
-                      uint32_t* bytesSent, SendOverlapped& overlapped) override;
+  int W32N_PacketSend(NetHandle adapter, const uint8_t* frame, uint32_t length, uint32_t* bytesSent,
+                      SendOverlapped& overlapped) override;
   WaitResult waitForSend(SendOverlapped& overlapped, uint32_t ms) override;
   int W32N_PacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   int W32N_CancelPacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   void pollRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   uint64_t completionCount(NetHandle adapter) override;
+  const CompletionWatch* completionWatch(NetHandle adapter) override;
 
  private:
   EmuAdapter* byHandle(NetHandle handle);
@@ -140,6 +141,12 @@ class EmuNetpkt final : public Netpkt {
   NetHandle nextEntry_ = 1000;
   NetHandle nextHandle_ = 5000;
   std::vector<Delayed> delayed_;  // kept sorted by (due, order)
+  // One watch per emulated adapter (a deque: records never move). Frames
+  // arrive only through receive() and the delayed ones, so the arrival
+  // word is 1 while delayed frames wait and 0 otherwise.
+  std::deque<CompletionWatch> watches_;
+  uint32_t delayedWaiting_ = 0;
+  uint32_t* delayedWord_ = &delayedWaiting_;
   uint64_t delayedOrder_ = 0;
 };
 

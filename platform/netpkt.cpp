@@ -28,6 +28,7 @@ class NoNetpkt final : public Netpkt {
 
 NoNetpkt noNetpkt;
 Netpkt* current = &noNetpkt;
+uint64_t generation = 0;
 
 }  // namespace
 
@@ -36,6 +37,10 @@ Netpkt& netpkt() {
 }
 void setNetpkt(Netpkt* driver) {
   current = driver ? driver : &noNetpkt;
+  ++generation;
+}
+uint64_t netpktGeneration() {
+  return generation;
 }
 
 }  // namespace lc

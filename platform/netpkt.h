@@ -21,8 +21,7 @@
 
 namespace lc {
 
-static_assert(std::endian::native == std::endian::little,
-              "the driver records are little-endian");
+static_assert(std::endian::native == std::endian::little, "the driver records are little-endian");
 
 using NetHandle = int32_t;
 inline constexpr NetHandle kNoHandle = -1;
@@ -82,6 +81,20 @@ enum class WaitResult { Completed, TimedOut, Failed };
 
 inline constexpr uint64_t kCompletionsUnknown = ~uint64_t{0};
 
+// What the program looks at, without calling the driver, to tell that an
+// open adapter has nothing new: while `*completions` is the value it read
+// before and `**arrival & arrivalMask` is zero, no read of the adapter has
+// completed since and nothing has arrived that a completion poll would take
+// in. Anything else means only "ask the driver". The record belongs to the
+// driver and stays valid as long as the driver does; once the adapter is
+// closed, `handle` is kNoHandle and the record must not be trusted.
+struct CompletionWatch {
+  NetHandle handle;             // the adapter watched, or kNoHandle
+  const uint64_t* completions;  // the count completionCount reports, before taking anything in
+  uint32_t* const* arrival;     // the word where the next arrival shows
+  uint32_t arrivalMask;
+};
+
 class Netpkt {
  public:
   virtual ~Netpkt() = default;
@@ -128,10 +141,19 @@ class Netpkt {
     (void)adapter;
     return kCompletionsUnknown;
   }
+  // The adapter's watch, or nullptr when the driver keeps none: then the
+  // program asks completionCount every time.
+  virtual const CompletionWatch* completionWatch(NetHandle adapter) {
+    (void)adapter;
+    return nullptr;
+  }
 };
 
 // The program-wide driver, handed in by main() or a test.
 Netpkt& netpkt();
 void setNetpkt(Netpkt* driver);
+// Changes with every setNetpkt, so that what the program kept of one
+// driver (its watches) is never used with another at the same address.
+uint64_t netpktGeneration();
 
 }  // namespace lc

@@ -113,6 +113,7 @@ struct PacketSocketNetpkt::Adapter {
   std::array<SlotState, kRingFrames> state{};
   std::array<PacketRecord*, kRingFrames> record{};  // the record of each posted read
   uint32_t head = 0;                                // the ring frame the kernel fills next
+  uint32_t* headStatus = nullptr;                   // tp_status of ring frame `head`
   uint64_t completions = 0;                         // reads completed since the open
   RingStatistics stats;
 
@@ -147,11 +148,15 @@ void PacketSocketNetpkt::Adapter::complete(uint32_t slot) {
   // The kernel's offsets are trusted no further than the ring frame.
   const uint32_t capacity =
       r.capacity != 0 && r.capacity < kFrameCapacity ? r.capacity : kFrameCapacity;
-  uint32_t n = 0;
+  size_t n = 0;
   if (h->tp_mac < kRingFrameSize)
     n = std::min({h->tp_snaplen, kRingFrameSize - h->tp_mac, capacity});
+  // Knowing the bound, the compiler would copy with a string instruction,
+  // which costs several times the library's routine for frame sizes; the
+  // empty asm hides it. Every received frame passes here.
+  asm("" : "+r"(n));
   std::memcpy(r.frameData, reinterpret_cast<const uint8_t*>(h) + h->tp_mac, n);
-  r.frameLength = n;
+  r.frameLength = static_cast<uint32_t>(n);
   r.status = 0;
   state[slot] = SlotState::Completed;
   ++completions;
@@ -168,12 +173,10 @@ void PacketSocketNetpkt::Adapter::advanceFilled() {
     if ((status(head) & TP_STATUS_USER) == 0 || state[head] != SlotState::Posted) return;
     complete(head);
     head = (head + 1) % kRingFrames;
+    headStatus = &frame(head)->tp_status;
   }
 }
 
-PacketSocketNetpkt::PacketSocketNetpkt() : openHelper_(defaultOpenHelperPath()) {}
-PacketSocketNetpkt::PacketSocketNetpkt(std::string openHelper)
-    : openHelper_(std::move(openHelper)) {}
 PacketSocketNetpkt::~PacketSocketNetpkt() = default;
 
 void PacketSocketNetpkt::fail(NetError kind, std::string text) {
@@ -197,7 +200,21 @@ namespace {
 size_t handleSlot(NetHandle handle) {
   return static_cast<uint32_t>(handle) % 64;
 }
+
+// What a watch without an adapter points at: always "ask the driver".
+const uint64_t noCompletions = 0;
+uint32_t alwaysArrived = ~uint32_t{0};
+uint32_t* const alwaysArrivedWord = &alwaysArrived;
+constexpr CompletionWatch kNoWatch{kNoHandle, &noCompletions, &alwaysArrivedWord, ~uint32_t{0}};
 }  // namespace
+
+PacketSocketNetpkt::PacketSocketNetpkt() : openHelper_(defaultOpenHelperPath()) {
+  watches_.fill(kNoWatch);
+}
+PacketSocketNetpkt::PacketSocketNetpkt(std::string openHelper)
+    : openHelper_(std::move(openHelper)) {
+  watches_.fill(kNoWatch);
+}
 
 PacketSocketNetpkt::Adapter* PacketSocketNetpkt::byHandle(NetHandle handle) {
   Adapter* cached = byHandleSlot_[handleSlot(handle)];
@@ -465,7 +482,10 @@ NetHandle PacketSocketNetpkt::W32N_OpenAdapterA(const char* name) {
 
   const NetHandle handle = nextHandle_++;
   a->handle = handle;
+  a->headStatus = &a->frame(0)->tp_status;
   byHandleSlot_[handleSlot(handle)] = a.get();
+  watches_[handleSlot(handle)] =
+      CompletionWatch{handle, &a->completions, &a->headStatus, TP_STATUS_USER};
   adapters_.emplace(handle, std::move(a));
   return handle;
 }
@@ -476,7 +496,10 @@ void PacketSocketNetpkt::W32N_CloseAdapter(NetHandle handle) {
   Adapter& a = *it->second;
   for (uint32_t s = 0; s < kRingFrames; ++s)
     if (a.state[s] == SlotState::Posted) a.record[s]->status = kStatusCancelled;
-  if (byHandleSlot_[handleSlot(handle)] == &a) byHandleSlot_[handleSlot(handle)] = nullptr;
+  if (byHandleSlot_[handleSlot(handle)] == &a) {
+    byHandleSlot_[handleSlot(handle)] = nullptr;
+    watches_[handleSlot(handle)] = kNoWatch;
+  }
   // Closing the socket drops the promiscuous membership and unmaps nothing
   // the program still reads: the records hold copies.
   adapters_.erase(it);
@@ -637,6 +660,11 @@ uint64_t PacketSocketNetpkt::completionCount(NetHandle handle) {
   if (a == nullptr) return kCompletionsUnknown;
   a->advance();
   return a->completions;
+}
+
+const CompletionWatch* PacketSocketNetpkt::completionWatch(NetHandle handle) {
+  const CompletionWatch& w = watches_[handleSlot(handle)];
+  return w.handle == handle && handle != kNoHandle ? &w : nullptr;
 }
 
 }  // namespace lc

@@ -118,6 +118,7 @@ class PacketSocketNetpkt final : public Netpkt {
   int W32N_CancelPacketRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   void pollRead(NetHandle adapter, uint32_t slot, PacketRecord& record) override;
   uint64_t completionCount(NetHandle adapter) override;
+  const CompletionWatch* completionWatch(NetHandle adapter) override;
 
  private:
   struct Adapter;
@@ -143,6 +144,11 @@ class PacketSocketNetpkt final : public Netpkt {
   // find theirs without a walk of the map (checked against the handle;
   // a clash falls back to the map).
   std::array<Adapter*, 64> byHandleSlot_{};
+  // The watch of the adapter in byHandleSlot_ at the same place: its
+  // completion count and the status word of the ring frame the kernel fills
+  // next. Records live as long as the driver; a closed or displaced
+  // adapter's record names another handle or none.
+  std::array<CompletionWatch, 64> watches_{};
   NetHandle nextHandle_ = 1;
   NetError lastErrorKind_ = NetError::None;
   std::string lastError_;
