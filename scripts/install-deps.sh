@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-dejavu-extra xvfb xauth libxcb1-dev
+  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xfonts-base libxcb1-dev
   iproute2 python3 libpcap-dev
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream libcap2-bin man-db
@@ -23,4 +23,4 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
