@@ -58,14 +58,6 @@ bool takeFrame(Station& s) {
   return s.unplugAfter != 0 && --s.unplugAfter == 0;
 }
 
-void appendHex(std::string& out, const uint8_t* bytes, size_t n) {
-  char two[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%.2x", bytes[i]);
-    out += two;
-  }
-}
-
 }  // namespace
 
 std::vector<uint8_t> paramReplyFrame(const MacAddress& from, const MacAddress& to) {
@@ -133,17 +125,27 @@ Topology defaultTopology() {
   return t;
 }
 
+std::string hex(const uint8_t* bytes, size_t n) {
+  std::string out;
+  char two[3];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(two, sizeof two, "%.2x", bytes[i]);
+    out += two;
+  }
+  return out;
+}
+
 std::string formatDevice(const Station& s) {
   std::string out = formatMac(s.mac.data());
   out += s.plugged ? " plugged=1" : " plugged=0";
   out += " key0=";
-  appendHex(out, s.key(0).data(), kKeyLength);
+  out += hex(s.key(0).data(), kKeyLength);
   out += " key1=";
-  appendHex(out, s.key(1).data(), kKeyLength);
+  out += hex(s.key(1).data(), kKeyLength);
   out += " ram=";
-  appendHex(out, s.ram.data(), s.ram.size());
+  out += hex(s.ram.data(), s.ram.size());
   out += " eeprom=";
-  appendHex(out, s.eeprom.data(), s.eeprom.size());
+  out += hex(s.eeprom.data(), s.eeprom.size());
   return out;
 }
 

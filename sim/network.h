@@ -146,6 +146,8 @@ Topology defaultTopology();
 // watching the emulator (lower-case hexadecimal, keys as held in RAM):
 //   <mac> plugged=<0|1> key0=<16 hex> key1=<16 hex> ram=<100 hex> eeprom=<100 hex>
 std::string formatDevice(const Station& s);
+// Bytes in lower-case hexadecimal, two digits each, as the report writes them.
+std::string hex(const uint8_t* bytes, size_t n);
 
 class Network {
  public:

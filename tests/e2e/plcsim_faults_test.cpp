@@ -28,13 +28,7 @@ const MacAddress kUnplugs{0x02, 0x6C, 0x63, 0x20, 0x00, 0x22};
 const MacAddress kHealthy{0x02, 0x6C, 0x63, 0x20, 0x00, 0x33};
 
 std::string hex(const sim::Key& key) {
-  std::string out;
-  char two[3];
-  for (uint8_t b : key) {
-    std::snprintf(two, sizeof two, "%.2x", b);
-    out += two;
-  }
-  return out;
+  return sim::hex(key.data(), key.size());
 }
 
 // plcsim's report, one line per device, by MAC.

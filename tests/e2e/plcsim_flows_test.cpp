@@ -54,17 +54,8 @@ std::string plcsimPath;
 
 using Clock = std::chrono::steady_clock;
 
-std::string hex(const uint8_t* bytes, size_t n) {
-  std::string out;
-  char two[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%.2x", bytes[i]);
-    out += two;
-  }
-  return out;
-}
 std::string hex(const sim::Key& key) {
-  return hex(key.data(), key.size());
+  return sim::hex(key.data(), key.size());
 }
 
 // One device as plcsim reports it: key0, key1 (RAM) and the network key in
@@ -251,7 +242,7 @@ TEST_F(PlcsimFlowsTest, AnalysisListsTheStationsWithTheirRates) {
     expected.emplace_back(formatMac(s.mac), rateFromValue(s.rateValue));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(table(), expected);
-  EXPECT_EQ(hex(lastConfigBlock, 6), hex(localDevice().mac.data(), 6))
+  EXPECT_EQ(sim::hex(lastConfigBlock, 6), sim::hex(localDevice().mac.data(), 6))
       << "the monitor read the local device's block";
 }
 
@@ -262,7 +253,7 @@ TEST_F(PlcsimFlowsTest, SetLocalAddAndSetAllChangeTheDevicesKeys) {
   // The mirror of the local device's block, as the running monitor keeps it.
   startAnalysis();
   runMonitor(300);
-  ASSERT_EQ(hex(lastConfigBlock, 6), hex(localDevice().mac.data(), 6));
+  ASSERT_EQ(sim::hex(lastConfigBlock, 6), sim::hex(localDevice().mac.data(), 6));
   const std::string local = formatMac(localDevice().mac);
   const sim::Station& kitchen = topology_->stations[0];
   const std::string kitchenMac = formatMac(kitchen.mac);

@@ -181,19 +181,26 @@ TEST_F(WindowTest, PagesLeaveTheirHandlesWhenTheSheetEnds) {
   EXPECT_FALSE(hooks_.devicePageExists());
 }
 
-// Given a start-up that finds no local device, the page should say so and
-// end the program with code 0 after closing the adapters.
+// Creates the sheet as the program does (a ModalAnswerer the caller holds
+// answers its message boxes); `endedWith` gets the code the program ended
+// with, or stays -1.
 int endedWith = -1;
-TEST_F(WindowTest, StartUpWithoutLocalDeviceShowsTheMessageAndEnds) {
-  sim_.network.removeLocalDevice(0);
+void startSheet() {
   endedWith = -1;
   setProgramEnd([](int code) { endedWith = code; });
-  ModalAnswerer answerer;
   {
     PropertySheet sheet;
     sheet.createStartPage();
   }
   setProgramEnd(nullptr);
+}
+
+// Given a start-up that finds no local device, the page should say so and
+// end the program with code 0 after closing the adapters.
+TEST_F(WindowTest, StartUpWithoutLocalDeviceShowsTheMessageAndEnds) {
+  sim_.network.removeLocalDevice(0);
+  ModalAnswerer answerer;
+  startSheet();
   EXPECT_EQ(endedWith, 0);
   ASSERT_EQ(answerer.messages.size(), 1u);
   EXPECT_EQ(answerer.messages[0].caption, "Invalid Configuration");
@@ -211,14 +218,8 @@ TEST_F(WindowTest, StartUpWithoutLocalDeviceShowsTheMessageAndEnds) {
 TEST_F(WindowTest, StartUpWithoutPrivilegeSaysWhatToDo) {
   for (size_t i = 0; i < sim_.driver.adapterCount(); ++i) sim_.driver.adapter(i).failOpen = true;
   setAdapterAccessProblem([] { return std::string("Ask the administrator."); });
-  endedWith = -1;
-  setProgramEnd([](int code) { endedWith = code; });
   ModalAnswerer answerer;
-  {
-    PropertySheet sheet;
-    sheet.createStartPage();
-  }
-  setProgramEnd(nullptr);
+  startSheet();
   setAdapterAccessProblem({});
   EXPECT_EQ(endedWith, 0);
   ASSERT_EQ(answerer.messages.size(), 1u);
